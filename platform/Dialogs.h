@@ -1,0 +1,68 @@
+#pragma once
+// Message dialogs go through this one service. Production shows QMessageBox; tests install a
+// responder that records every dialog and answers it.
+#include <QList>
+#include <QString>
+#include <functional>
+
+enum class MsgDlgType { Warning, Error, Information, Confirmation, Custom };
+
+enum MsgDlgBtn : unsigned {
+    mbYes = 1u << 0, mbNo = 1u << 1, mbOK = 1u << 2, mbCancel = 1u << 3,
+    mbAbort = 1u << 4, mbRetry = 1u << 5, mbIgnore = 1u << 6,
+};
+using MsgDlgButtons = unsigned;
+constexpr MsgDlgButtons mbOKCancel = mbOK | mbCancel;
+constexpr MsgDlgButtons mbYesNo = mbYes | mbNo;
+
+// Modal results, numbered as the original program's callers compare them.
+enum ModalResult : int { mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4, mrIgnore = 5, mrYes = 6, mrNo = 7 };
+
+// Flags of the application message box (the Windows MB_* values the callers use).
+enum : unsigned { MB_OK = 0x0, MB_OKCANCEL = 0x1, MB_YESNO = 0x4, MB_ICONERROR = 0x10, MB_ICONQUESTION = 0x20,
+                  MB_ICONEXCLAMATION = 0x30, MB_ICONINFORMATION = 0x40 };
+
+enum class DialogKind { MessageDlg, ShowMessage, ApplicationMessageBox };
+
+// What a dialog showed; kept by the scripted responder for tests.
+struct DialogRecord {
+    DialogKind kind = DialogKind::MessageDlg;
+    MsgDlgType type = MsgDlgType::Information;  // for MessageDlg
+    QString text;
+    QString caption;                             // for ApplicationMessageBox
+    MsgDlgButtons buttons = mbOK;
+    MsgDlgBtn defaultButton = mbOK;              // the button that Enter presses
+    unsigned flags = 0;                          // for ApplicationMessageBox
+};
+
+// Answers a dialog instead of a person; returns a ModalResult.
+using DialogResponder = std::function<int(const DialogRecord &)>;
+
+namespace Dialogs {
+// Shows a message dialog of the given type; returns the ModalResult of the pressed button.
+// defaultButton 0 means the first of: OK, Yes, ... as QMessageBox picks.
+int MessageDlg(const QString &text, MsgDlgType type, MsgDlgButtons buttons, unsigned defaultButton = 0);
+// Plain message box with an OK button.
+void ShowMessage(const QString &text);
+// The application message box: text, caption and MB_* flags; returns an IDOK/IDYES style ModalResult.
+int ApplicationMessageBox(const QString &text, const QString &caption, unsigned flags);
+
+// Replaces the production dialogs (nullptr restores them).
+void SetResponder(DialogResponder responder);
+}
+
+// Test helper: records every dialog and answers from a queue (else with the default button).
+class ScriptedResponder {
+public:
+    ScriptedResponder();   // installs itself
+    ~ScriptedResponder();  // restores the production dialogs
+    void Answer(int modalResult) { m_answers.append(modalResult); }
+    const QList<DialogRecord> &Records() const { return m_records; }
+    QStringList Texts() const;
+    void Clear() { m_records.clear(); m_answers.clear(); }
+
+private:
+    int respond(const DialogRecord &record);
+    QList<DialogRecord> m_records;
+    QList<int> m_answers;
+};
