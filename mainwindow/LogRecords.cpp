@@ -1,0 +1,240 @@
+#include "mainwindow/LogRecords.h"
+#include "platform/Exception.h"
+#include <cstring>
+
+namespace {
+
+std::uint16_t Le16(const char *p)
+{
+    const auto *u = reinterpret_cast<const unsigned char *>(p);
+    return static_cast<std::uint16_t>(u[0] | (u[1] << 8));
+}
+
+std::uint32_t Le32(const char *p)
+{
+    const auto *u = reinterpret_cast<const unsigned char *>(p);
+    return std::uint32_t(u[0]) | (std::uint32_t(u[1]) << 8) | (std::uint32_t(u[2]) << 16) |
+           (std::uint32_t(u[3]) << 24);
+}
+
+// Code page 1252 at 0x80-0x9F; the five unassigned bytes map to the C1 controls as Windows does.
+constexpr char16_t Cp1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+
+struct DateParts {
+    int Year, Month, Day;
+};
+
+DateParts FixedDate(std::uint16_t word)
+{
+    int day = word & 0x1F;
+    int month = (word >> 5) & 0x0F;
+    int year = (word >> 9) & 0x7F;
+    if (day == 0)
+        day = 1;
+    if (month == 0 || month > 12)
+        month = 1;
+    if (year >= 100)
+        year = 11;
+    year += 2000;
+    // A day the month lacks would otherwise lose the whole batch; keep it inside its month.
+    day = qMin(day, QDate(year, month, 1).daysInMonth());
+    return {year, month, day};
+}
+
+// Local wall-clock time; a time skipped by a daylight-saving change keeps its fields in UTC.
+QDateTime WallClock(const QDate &date, const QTime &time)
+{
+    QDateTime local(date, time);
+    if (local.isValid())
+        return local;
+    return QDateTime(date, time, Qt::UTC);
+}
+
+} // namespace
+
+QString RecordsReadMessage(std::int32_t endCount)
+{
+    return QString::number(endCount) + QLatin1String(RecordsReadSuffix);
+}
+
+void ReadHalverinRec(const char *bytes, HalverinRec_t &rec)
+{
+    rec.DataType = Le16(bytes + 0);
+    rec.Data1 = Le16(bytes + 2);
+    rec.Data2 = Le16(bytes + 4);
+    rec.Data3 = Le16(bytes + 6);
+    std::memcpy(rec.StrData, bytes + 8, sizeof rec.StrData);
+    rec.Time.TimeStamp = Le32(bytes + 24);
+    rec.Date.DateStamp = Le16(bytes + 28);
+}
+
+QByteArray StrDataText(const HalverinRec_t &rec)
+{
+    const auto *end = static_cast<const char *>(std::memchr(rec.StrData, 0, sizeof rec.StrData));
+    return QByteArray(rec.StrData, end ? end - rec.StrData : qsizetype(sizeof rec.StrData));
+}
+
+QString AnsiToString(const QByteArray &bytes)
+{
+    QString text;
+    text.reserve(bytes.size());
+    for (char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        text.append(QChar(b >= 0x80 && b < 0xA0 ? Cp1252High[b - 0x80] : char16_t(b)));
+    }
+    return text;
+}
+
+QDateTime GetDateTimeStamp1(std::uint32_t TimeStamp, std::uint16_t DateStamp)
+{
+    const DateParts d = FixedDate(DateStamp);
+    int hours = (TimeStamp >> 16) & 0xFF;
+    int minutes = (TimeStamp >> 8) & 0xFF;
+    int seconds = TimeStamp & 0xFF;
+    if (hours > 23)
+        hours = 0;
+    if (minutes > 59)
+        minutes = 0;
+    if (seconds > 59)
+        seconds = 0;
+    return WallClock(QDate(d.Year, d.Month, d.Day), QTime(hours, minutes, seconds, 0));
+}
+
+QDateTime GetDateTimeStamp(const HalverinRec_t &HalverinRec)
+{
+    const DateParts d = FixedDate(HalverinRec.Date.DateStamp);
+    const TimeStamp_t &t = HalverinRec.Time;
+    if (t.Hours > 23 || t.Mins > 59 || t.Secs > 59)
+        throw EConvertError(QStringLiteral("Invalid argument to time encode"));
+    return WallClock(QDate(d.Year, d.Month, d.Day), QTime(t.Hours, t.Mins, t.Secs, 0));
+}
+
+BatchRow MakeBatchRow(const BtchRec_t &BtchRec)
+{
+    BatchRow row;
+    row.DateTime = GetDateTimeStamp1(BtchRec.StrtTime, BtchRec.StrtDate);
+    row.EndDateTime = GetDateTimeStamp1(BtchRec.EndTime, BtchRec.EndDate);
+    // The columns hold single-precision values; the rounding shows in the stored double.
+    row.StartWeight = static_cast<float>(BtchRec.WeightAtStart / 100.0);
+    row.TotalWeight = static_cast<float>(BtchRec.TotalWeight / 100.0);
+    row.NoOfBuckets = BtchRec.NoOfBuckets;
+    row.Product = AnsiToString(BtchRec.Customer.Bytes());
+    row.TruckID = AnsiToString(BtchRec.Truck.Bytes());
+    return row;
+}
+
+void LogReader::ResetForFile()
+{
+    m_btchRec.Customer.Assign(QByteArray(EmptyBatchText));
+    m_btchRec.Truck.Assign(QByteArray(EmptyBatchText));
+    DwnldRecrd = 0;
+    FullRecord.fill(0);
+}
+
+void LogReader::ApplyBatchEvent()
+{
+    BtchRec_t &b = m_btchRec;
+    const HalverinRec_t &r = HalverinRec;
+    switch (LogEventRec.EventNo) {
+    case 0:
+        b.WeightAtStart = static_cast<std::int16_t>(r.Data1);
+        FullRecord[0] = 1;
+        break;
+    case 1:
+        FullRecord[1] = 1;
+        break;
+    case 2:
+        b.TotalWeight = static_cast<std::int16_t>(r.Data1);
+        b.NoOfBuckets = static_cast<std::int16_t>(r.Data2);
+        FullRecord[2] = 1;
+        break;
+    case 5:
+        b.Truck.Assign(StrDataText(r));
+        FullRecord[5] = 1;
+        break;
+    case 6:
+        b.StrtDate = r.Date.DateStamp;
+        b.StrtTime = r.Time.TimeStamp;
+        b.Customer.Assign(StrDataText(r));
+        b.FullLog = true;
+        FullRecord[6] = 1;
+        break;
+    case 8:
+        FullRecord[8] = 1;
+        // Without the event-1 record the batch has no end time of its own.
+        if (FullRecord[0] == 1 && FullRecord[1] == 1) {
+            b.EndDate = r.Date.DateStamp;
+            b.EndTime = r.Time.TimeStamp;
+        } else {
+            b.EndDate = b.StrtDate;
+            b.EndTime = b.StrtTime;
+        }
+        LogToDataBase = true;
+        break;
+    default:
+        break;
+    }
+}
+
+void LogReader::StoreStep(LogBatchSink &sink, LogReadResult &result)
+{
+    ++DwnldRecrd;
+    struct EndGuard {
+        LogBatchSink &s;
+        ~EndGuard() { s.EndStoreStep(); }
+    } guard{sink};
+
+    if (!sink.BeginStoreStep(DwnldRecrd)) {
+        result.Result = false;   // batch and LogToDataBase stay: the step repeats next record
+        return;
+    }
+    if (FullRecord[0] == 1 && FullRecord[2] == 1 && FullRecord[5] == 1 && FullRecord[6] == 1)
+        sink.StoreBatch(MakeBatchRow(m_btchRec));
+    LogToDataBase = false;
+
+    BtchRec_t &b = m_btchRec;
+    FullRecord.fill(0);
+    b.Customer.Assign(QByteArray(EmptyBatchText));
+    b.Truck.Assign(QByteArray(EmptyBatchText));
+    b.WeightAtStart = -1;
+    b.StrtDate = b.EndDate = HalverinRec.Date.DateStamp;
+    b.StrtTime = b.EndTime = HalverinRec.Time.TimeStamp;
+    b.FullLog = false;
+}
+
+LogReadResult LogReader::ReadLogData(const QByteArray &Ms1, LogBatchSink &sink)
+{
+    LogReadResult result;
+    LogToDataBase = false;
+    m_btchRec.FullLog = false;
+
+    const qsizetype whole = Ms1.size() - Ms1.size() % LogRecordSize;
+    for (qsizetype pos = 0; pos < whole; pos += LogRecordSize) {
+        ReadHalverinRec(Ms1.constData() + pos, HalverinRec);
+        DecodeLogEventWord(HalverinRec.DataType, SetState, LogEventRec);
+        if (LogEventRec.EventType == 2) {
+            ApplyBatchEvent();
+            if (LogEventRec.EventNo == 8)
+                ++result.EndCount;
+        }
+        if (LogToDataBase)
+            StoreStep(sink, result);
+    }
+    return result;
+}
+
+LogReadResult LogReader::ReadLogData(const QByteArray &Ms1,
+                                     const std::function<void(const BatchRow &)> &store)
+{
+    struct FunctionSink : LogBatchSink {
+        const std::function<void(const BatchRow &)> &f;
+        explicit FunctionSink(const std::function<void(const BatchRow &)> &fn) : f(fn) {}
+        void StoreBatch(const BatchRow &row) override { f(row); }
+    } sink(store);
+    return ReadLogData(Ms1, sink);
+}
