@@ -1,0 +1,97 @@
+#include "mainwindow/LogImport.h"
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+void FileName_t::Assign(const QString &name)
+{
+    std::fill(std::begin(FileNameStr), std::end(FileNameStr), u'\0');
+    const qsizetype n = qMin<qsizetype>(name.size(), 15);
+    for (qsizetype i = 0; i < n; ++i)
+        FileNameStr[i] = name.at(i).unicode();
+}
+
+QString FileName_t::SerialNumber() const
+{
+    QString serial;
+    for (char16_t c : SerialN) {
+        if (c == u'\0')
+            break;
+        serial.append(QChar(c));
+    }
+    return serial;
+}
+
+QString LogFileName(const QString &path)
+{
+    qsizetype cut = -1;
+    for (QChar sep : {u'\\', u':', u'/'})
+        cut = qMax(cut, path.lastIndexOf(sep));
+    return path.mid(cut + 1);
+}
+
+QString UnitSerialNumber(const QString &path)
+{
+    FileName_t name;
+    name.Assign(LogFileName(path));
+    return name.SerialNumber();
+}
+
+QByteArray LoadLogFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(path, file.errorString()));
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw EFOpenError(QStringLiteral("Cannot read file \"%1\". %2").arg(path, file.errorString()));
+    return bytes;
+}
+
+QString BackupFileName(const QString &path)
+{
+    const qsizetype nameStart = path.size() - LogFileName(path).size();
+    const qsizetype dot = path.lastIndexOf(u'.');
+    const QString stem = dot >= nameStart ? path.left(dot) : path;
+    return stem + QLatin1String(BackupExtension);
+}
+
+QString BackupFolderPath(const QString &documentsFolder)
+{
+    return documentsFolder + QString::fromLatin1(BackupFolderName).replace(u'\\', u'/');
+}
+
+QString RenameToBackupName(const QString &path, bool *renamed)
+{
+    const QString backupPath = BackupFileName(path);
+    // QFile::rename never replaces an existing file, as the import expects.
+    const bool ok = QFile::rename(path, backupPath);
+    if (renamed)
+        *renamed = ok;
+    return backupPath;
+}
+
+QString MoveIntoBackupFolder(const QString &backupPath, const QString &backupFolder)
+{
+    if (!QFileInfo::exists(backupPath))
+        return {};
+    QString folder = backupFolder;
+    if (!folder.endsWith(u'/'))
+        folder += u'/';
+    const QString name = LogFileName(backupPath);
+    QString target = folder + name;
+    // An older backup of the same name stays; the new one gets the next free numbered name.
+    const qsizetype ext = name.endsWith(QLatin1String(BackupExtension))
+                              ? name.size() - qsizetype(sizeof BackupExtension - 1)
+                              : name.size();
+    for (int n = 2; QFileInfo::exists(target) || QFileInfo(target).isSymLink(); ++n)
+        target = folder + name.left(ext) + QStringLiteral(" (%1)").arg(n) + name.mid(ext);
+    // Across file systems QFile::rename copies to a new file and removes the source only after
+    // the copy succeeded; it never overwrites.
+    return QFile::rename(backupPath, target) ? target : QString();
+}
+
+bool DeleteLogFile(const QString &path)
+{
+    return QFile::remove(path);
+}
