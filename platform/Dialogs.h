@@ -3,6 +3,7 @@
 // responder that records every dialog and answers it.
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 enum class MsgDlgType { Warning, Error, Information, Confirmation, Custom };

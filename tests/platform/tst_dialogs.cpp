@@ -1,0 +1,145 @@
+#include "platform/Dialogs.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+
+// What the production box looked like when it came up.
+struct Seen {
+    QString title, text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QList<QMessageBox::StandardButton> buttons;
+    QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+};
+
+class TestDialogs : public QObject {
+    Q_OBJECT
+
+    // Looks at the box once it is shown and presses Enter on it.
+    Seen pressEnterOnNextBox()
+    {
+        auto seen = std::make_shared<Seen>();
+        QTimer::singleShot(0, [seen] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            seen->title = box->windowTitle();
+            seen->text = box->text();
+            seen->icon = box->icon();
+            for (QAbstractButton *b : box->buttons())
+                seen->buttons.append(box->standardButton(b));
+            std::sort(seen->buttons.begin(), seen->buttons.end());
+            if (box->defaultButton())
+                seen->defaultButton = box->standardButton(box->defaultButton());
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+        m_seen = seen;
+        return {};
+    }
+    std::shared_ptr<Seen> m_seen;
+
+private slots:
+    void initTestCase() { QCoreApplication::setApplicationName(QStringLiteral("qzHalverinLogUSB")); }
+
+    void messageDlgShowsKindTitleButtonsAndDefault_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<unsigned>("buttons");
+        QTest::addColumn<unsigned>("defaultButton");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<int>("icon");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("warning OK") << int(MsgDlgType::Warning) << unsigned(mbOK) << 0u << "Warning"
+                                    << int(QMessageBox::Warning) << int(mrOk);
+        QTest::newRow("error OK") << int(MsgDlgType::Error) << unsigned(mbOK) << 0u << "Error"
+                                  << int(QMessageBox::Critical) << int(mrOk);
+        QTest::newRow("information OK") << int(MsgDlgType::Information) << unsigned(mbOK) << 0u
+                                        << "Information" << int(QMessageBox::Information) << int(mrOk);
+        QTest::newRow("confirm yes/no, No default") << int(MsgDlgType::Confirmation) << unsigned(mbYesNo)
+                                                    << unsigned(mbNo) << "Confirm"
+                                                    << int(QMessageBox::Question) << int(mrNo);
+        QTest::newRow("warning OK/Cancel, Cancel default") << int(MsgDlgType::Warning) << unsigned(mbOKCancel)
+                                                           << unsigned(mbCancel) << "Warning"
+                                                           << int(QMessageBox::Warning) << int(mrCancel);
+        QTest::newRow("confirm yes/no, no default given") << int(MsgDlgType::Confirmation)
+                                                          << unsigned(mbYesNo) << 0u << "Confirm"
+                                                          << int(QMessageBox::Question) << int(mrYes);
+    }
+    void messageDlgShowsKindTitleButtonsAndDefault()
+    {
+        QFETCH(int, type);
+        QFETCH(unsigned, buttons);
+        QFETCH(unsigned, defaultButton);
+        QFETCH(QString, title);
+        QFETCH(int, icon);
+        QFETCH(int, expected);
+        pressEnterOnNextBox();
+        const int result = Dialogs::MessageDlg("Delete :- a.hvs", MsgDlgType(type), buttons, defaultButton);
+        QCOMPARE(m_seen->title, title);
+        QCOMPARE(m_seen->text, QStringLiteral("Delete :- a.hvs"));
+        QCOMPARE(int(m_seen->icon), icon);
+        QCOMPARE(m_seen->buttons.size(), qPopulationCount(buttons));
+        QCOMPARE(result, expected);
+    }
+
+    void showMessageIsTitledWithTheApplication()
+    {
+        pressEnterOnNextBox();
+        Dialogs::ShowMessage("Set Info.RegPath");
+        QCOMPARE(m_seen->title, QStringLiteral("qzHalverinLogUSB"));
+        QCOMPARE(m_seen->text, QStringLiteral("Set Info.RegPath"));
+        QCOMPARE(int(m_seen->icon), int(QMessageBox::NoIcon));
+        QCOMPARE(m_seen->buttons, QList<QMessageBox::StandardButton>{QMessageBox::Ok});
+    }
+
+    void applicationMessageBoxUsesCaptionAndFlags()
+    {
+        pressEnterOnNextBox();
+        const int result = Dialogs::ApplicationMessageBox("Program already running", "Halverin Loader Data Logger",
+                                                          MB_OK | MB_ICONEXCLAMATION);
+        QCOMPARE(m_seen->title, QStringLiteral("Halverin Loader Data Logger"));
+        QCOMPARE(int(m_seen->icon), int(QMessageBox::Warning));
+        QCOMPARE(m_seen->buttons, QList<QMessageBox::StandardButton>{QMessageBox::Ok});
+        QCOMPARE(result, int(mrOk));
+
+        pressEnterOnNextBox();
+        QCOMPARE(Dialogs::ApplicationMessageBox("q", "c", MB_YESNO | MB_ICONQUESTION | 0x100), int(mrNo));
+        QCOMPARE(m_seen->defaultButton, QMessageBox::No);
+        QCOMPARE(int(m_seen->icon), int(QMessageBox::Question));
+    }
+
+    void scriptedResponderRecordsAndAnswers()
+    {
+        ScriptedResponder responder;
+        responder.Answer(mrYes);
+        QCOMPARE(Dialogs::MessageDlg("first", MsgDlgType::Confirmation, mbYesNo, mbNo), int(mrYes));
+        // Queue empty: the default button answers, else the first button shown.
+        QCOMPARE(Dialogs::MessageDlg("second", MsgDlgType::Warning, mbOKCancel, mbCancel), int(mrCancel));
+        QCOMPARE(Dialogs::MessageDlg("third", MsgDlgType::Error, mbOK), int(mrOk));
+        QCOMPARE(Dialogs::ApplicationMessageBox("fourth", "Cap", MB_YESNO | MB_ICONQUESTION), int(mrYes));
+        QCOMPARE(Dialogs::MessageDlg("fifth", MsgDlgType::Confirmation, mbNo | mbCancel), int(mrNo));
+        Dialogs::ShowMessage("sixth");
+
+        QCOMPARE(responder.Texts(), (QStringList{"first", "second", "third", "fourth", "fifth", "sixth"}));
+        const QList<DialogRecord> &r = responder.Records();
+        QCOMPARE(r[0].kind, DialogKind::MessageDlg);
+        QCOMPARE(r[0].type, MsgDlgType::Confirmation);
+        QCOMPARE(r[0].buttons, MsgDlgButtons(mbYesNo));
+        QCOMPARE(r[0].defaultButton, mbNo);
+        QCOMPARE(r[1].defaultButton, mbCancel);
+        QCOMPARE(r[2].type, MsgDlgType::Error);
+        QCOMPARE(r[3].kind, DialogKind::ApplicationMessageBox);
+        QCOMPARE(r[3].caption, QStringLiteral("Cap"));
+        QCOMPARE(r[3].flags, unsigned(MB_YESNO | MB_ICONQUESTION));
+        QCOMPARE(r[3].buttons, MsgDlgButtons(mbYesNo));
+        QCOMPARE(r[4].defaultButton, mbNo);
+        QCOMPARE(r[5].kind, DialogKind::ShowMessage);
+        QCOMPARE(r[5].buttons, MsgDlgButtons(mbOK));
+        QVERIFY(!QApplication::activeModalWidget());
+    }
+};
+
+QTEST_MAIN(TestDialogs)
+#include "tst_dialogs.moc"

@@ -1,0 +1,286 @@
+#include "platform/Exception.h"
+#include "platform/Registry.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QtTest>
+
+#include <sys/stat.h>
+
+namespace {
+
+const QString kKey = QStringLiteral("\\software\\Korvane\\HalverinLoggerUSB");
+
+QByteArray readStore()
+{
+    QFile f(TRegistry::StorePath());
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeStore(const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(TRegistry::StorePath()).absolutePath());
+    QFile f(TRegistry::StorePath());
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+// Child process: writes <count> values named <prefix><n> into the key.
+int childWrite(const QString &prefix, int count)
+{
+    TRegistry reg;
+    if (!reg.OpenKey(kKey, true))
+        return 2;
+    for (int i = 0; i < count; ++i)
+        reg.WriteInteger(prefix + QString::number(i), i);
+    return 0;
+}
+
+}  // namespace
+
+class TestRegistry : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { QFile::remove(TRegistry::StorePath()); }
+
+    void valuesRoundTripAndFileIsRegExportFormat()
+    {
+        TRegistry reg;
+        QVERIFY(reg.OpenKey(kKey, true));
+        QCOMPARE(reg.CurrentPath(), QStringLiteral("software\\Korvane\\HalverinLoggerUSB"));
+        reg.WriteString("DataBase Path", "c:\\program files\\Korvane \"q\"");
+        reg.WriteBool("Backup On Read", true);
+        reg.WriteInteger("Count", -2);
+        reg.WriteFloat("Ratio", 2.5);
+        reg.WriteBinaryData("Blob", QByteArray::fromHex("00017fff"));
+
+        const QString text = QString::fromUtf8(readStore());
+        QVERIFY(text.startsWith("Windows Registry Editor Version 5.00\r\n\r\n"));
+        QVERIFY(text.contains("[HKEY_CURRENT_USER\\software\\Korvane\\HalverinLoggerUSB]\r\n"));
+        QVERIFY(text.contains("\"DataBase Path\"=\"c:\\\\program files\\\\Korvane \\\"q\\\"\"\r\n"));
+        QVERIFY(text.contains("\"Backup On Read\"=dword:00000001\r\n"));
+        QVERIFY(text.contains("\"Count\"=dword:fffffffe\r\n"));
+        QVERIFY(text.contains("\"Ratio\"=hex:00,00,00,00,00,00,04,40\r\n"));
+        QVERIFY(text.contains("\"Blob\"=hex:00,01,7f,ff\r\n"));
+
+        TRegistry other;
+        QVERIFY(other.OpenKey("\\SOFTWARE\\korvane\\halverinloggerusb", false));
+        QCOMPARE(other.ReadString("database path"), QStringLiteral("c:\\program files\\Korvane \"q\""));
+        QCOMPARE(other.ReadBool("BACKUP ON READ"), true);
+        QCOMPARE(other.ReadInteger("count"), -2);
+        QCOMPARE(other.ReadFloat("ratio"), 2.5);
+        QCOMPARE(other.ReadBinaryData("blob"), QByteArray::fromHex("00017fff"));
+        QCOMPARE(other.GetDataType("Count"), RegDataType::rdInteger);
+        QCOMPARE(other.GetDataType("Blob"), RegDataType::rdBinary);
+        QCOMPARE(other.GetDataType("DataBase Path"), RegDataType::rdString);
+        QCOMPARE(other.GetDataType("Nothing"), RegDataType::rdUnknown);
+
+        // Overwriting under another spelling keeps the stored name.
+        other.WriteString("DATABASE PATH", "d");
+        QCOMPARE(other.GetValueNames().first(), QStringLiteral("DataBase Path"));
+        QCOMPARE(other.GetValueNames().size(), 5);
+    }
+
+    void textWithLineBreaksSurvives()
+    {
+        TRegistry reg;
+        QVERIFY(reg.OpenKey(kKey, true));
+        const QString text = QStringLiteral("line one\r\nline \"two\"\\ ünï");
+        reg.WriteString("Note", text);
+        reg.WriteString("After", "x");
+        QCOMPARE(reg.ReadString("Note"), text);
+        QCOMPARE(reg.ReadString("After"), QStringLiteral("x"));
+        QCOMPARE(reg.GetDataType("Note"), RegDataType::rdString);
+    }
+
+    void wrongTypeOrMissingValueRaises_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("read");  // 0 string, 1 integer, 2 bool, 3 float, 4 binary
+        QTest::newRow("string read as integer") << "S" << 1;
+        QTest::newRow("string read as bool") << "S" << 2;
+        QTest::newRow("dword read as string") << "D" << 0;
+        QTest::newRow("dword read as float") << "D" << 3;
+        QTest::newRow("binary of 4 bytes read as float") << "B" << 3;
+        QTest::newRow("binary read as integer") << "B" << 1;
+        QTest::newRow("missing string") << "Nope" << 0;
+        QTest::newRow("missing integer") << "Nope" << 1;
+        QTest::newRow("missing binary") << "Nope" << 4;
+    }
+    void wrongTypeOrMissingValueRaises()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, read);
+        TRegistry reg;
+        QVERIFY(reg.OpenKey(kKey, true));
+        reg.WriteString("S", "1");
+        reg.WriteInteger("D", 1);
+        reg.WriteBinaryData("B", "abcd");
+        try {
+            switch (read) {
+            case 0: reg.ReadString(name); break;
+            case 1: reg.ReadInteger(name); break;
+            case 2: reg.ReadBool(name); break;
+            case 3: reg.ReadFloat(name); break;
+            default: reg.ReadBinaryData(name); break;
+            }
+            QFAIL("no exception");
+        } catch (const ERegistryException &e) {
+            QVERIFY2(e.Message().contains("'" + name + "'"), qPrintable(e.Message()));
+            QCOMPARE(e.ClassName(), QStringLiteral("ERegistryException"));
+        }
+    }
+
+    void readsSeeOutsideChangesAtOnce()
+    {
+        TRegistry reg;
+        QVERIFY(reg.OpenKey(kKey, true));
+        reg.WriteBool("Delete On Read", true);
+        QVERIFY(reg.ReadBool("Delete On Read"));
+        writeStore("Windows Registry Editor Version 5.00\r\n\r\n"
+                   "[HKEY_CURRENT_USER\\software\\Korvane\\HalverinLoggerUSB]\r\n"
+                   "\"Delete On Read\"=dword:00000000\r\n");
+        QVERIFY(!reg.ReadBool("Delete On Read"));
+        TRegistry byHand;
+        QVERIFY(byHand.OpenKey(kKey, false));
+        QVERIFY(byHand.DeleteValue("delete on read"));
+        QVERIFY(!reg.ValueExists("Delete On Read"));
+    }
+
+    void regeditExportIsReadAndKeptWhole()
+    {
+        // UTF-16 with BOM, continued hex lines, a type we do not interpret, a default value.
+        const QString text = QStringLiteral(
+            "Windows Registry Editor Version 5.00\r\n\r\n"
+            "; exported by hand\r\n"
+            "[HKEY_CURRENT_USER\\Software\\Korvane\\HalverinLoggerUSB]\r\n"
+            "@=\"default\"\r\n"
+            "\"Long\"=hex:01,02,03,\\\r\n  04,05\r\n"
+            "\"Expand\"=hex(2):25,00,41,00,00,00\r\n"
+            "\"Flag\"=dword:00000005\r\n\r\n"
+            "[HKEY_CURRENT_USER\\Software\\Other]\r\n"
+            "\"Keep\"=\"me\"\r\n");
+        QByteArray bytes("\xFF\xFE");
+        bytes += QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+        writeStore(bytes);
+
+        TRegistry reg;
+        QVERIFY(reg.OpenKey(kKey, false));
+        QCOMPARE(reg.CurrentPath(), QStringLiteral("Software\\Korvane\\HalverinLoggerUSB"));
+        QCOMPARE(reg.ReadBinaryData("Long"), QByteArray::fromHex("0102030405"));
+        QVERIFY(reg.ReadBool("Flag"));
+        QCOMPARE(reg.ReadString(""), QStringLiteral("default"));
+        QCOMPARE(reg.GetDataType("Expand"), RegDataType::rdUnknown);
+        reg.WriteString("New", "v");
+
+        const QString after = QString::fromUtf8(readStore());
+        QVERIFY(after.contains("\"Expand\"=hex(2):25,00,41,00,00,00\r\n"));
+        QVERIFY(after.contains("@=\"default\"\r\n"));
+        QVERIFY(after.contains("[HKEY_CURRENT_USER\\Software\\Other]\r\n\"Keep\"=\"me\""));
+        QVERIFY(after.contains("\"New\"=\"v\""));
+    }
+
+    void damagedStoreIsReportedAndNeverOverwritten_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        const QByteArray head = "Windows Registry Editor Version 5.00\r\n\r\n"
+                                "[HKEY_CURRENT_USER\\software\\Korvane\\HalverinLoggerUSB]\r\n";
+        QTest::newRow("empty file") << QByteArray();
+        QTest::newRow("no header") << QByteArray("[HKEY_CURRENT_USER\\software]\r\n\"A\"=\"b\"\r\n");
+        QTest::newRow("cut inside a text") << head + "\"A\"=\"abc";
+        QTest::newRow("cut inside a name") << head + "\"Dele";
+        QTest::newRow("cut inside a dword") << head + "\"A\"=dword:0000";
+        QTest::newRow("cut inside a byte") << head + "\"A\"=hex:00,0";
+        QTest::newRow("cut after a continued line") << head + "\"A\"=hex:00,01,\\";
+        QTest::newRow("cut inside a key line") << head + "\"A\"=\"b\"\r\n[HKEY_CURRENT_USER\\soft";
+        QTest::newRow("garbage") << head + "\x01\x02 nonsense\r\n";
+        QTest::newRow("bad escape") << head + "\"A\"=\"c:\\dir\"\r\n";
+        QTest::newRow("not utf-8") << head + "\"A\"=\"\xff\xfe\xfd\"\r\n";
+    }
+    void damagedStoreIsReportedAndNeverOverwritten()
+    {
+        QFETCH(QByteArray, bytes);
+        writeStore(bytes);
+        const QString file = QDir::toNativeSeparators(TRegistry::StorePath());
+        TRegistry reg;
+        auto expectDamaged = [&](const std::function<void()> &op) {
+            try {
+                op();
+                QFAIL("no exception");
+            } catch (const ERegistryException &e) {
+                QVERIFY2(e.Message().contains(file), qPrintable(e.Message()));
+            }
+        };
+        expectDamaged([&] { reg.OpenKey(kKey, true); });
+        expectDamaged([&] { reg.OpenKey(kKey, false); });
+        QVERIFY(reg.OpenKey("\\", false));  // the root needs no file to open
+        expectDamaged([&] { reg.WriteString("A", "b"); });
+        expectDamaged([&] { reg.ReadString("A"); });
+        expectDamaged([&] { reg.DeleteValue("A"); });
+        QCOMPARE(readStore(), bytes);
+    }
+
+    void keysOpenRelativeCreateAndDelete()
+    {
+        TRegistry reg;
+        QVERIFY(!reg.OpenKey(kKey, false));
+        QVERIFY(!reg.KeyExists(kKey));
+        QVERIFY(reg.OpenKey("\\software", true));
+        QVERIFY(reg.OpenKey("Korvane\\Sub", true));  // relative to the open key
+        QCOMPARE(reg.CurrentPath(), QStringLiteral("software\\Korvane\\Sub"));
+        reg.WriteString("A", "b");
+        QVERIFY(reg.KeyExists("\\SOFTWARE\\KORVANE"));
+        QVERIFY(reg.DeleteKey("\\software\\korvane"));
+        QVERIFY(!reg.KeyExists("\\software\\Korvane\\Sub"));
+        QVERIFY(reg.KeyExists("\\software"));
+        reg.CloseKey();
+        QVERIFY_THROWS_EXCEPTION(ERegistryException, reg.WriteString("A", "b"));
+    }
+
+    void storeIsPrivateToItsOwner()
+    {
+        TRegistry reg;
+        QVERIFY(reg.OpenKey(kKey, true));
+        reg.WriteString("Supervisor Password", "tavur");
+        struct stat st {};
+        QCOMPARE(::stat(QFile::encodeName(TRegistry::StorePath()).constData(), &st), 0);
+        QCOMPARE(int(st.st_mode & 0777), 0600);
+    }
+
+    void storeFollowsXdgConfigHome()
+    {
+        QCOMPARE(TRegistry::StorePath(),
+                 qEnvironmentVariable("XDG_CONFIG_HOME") + "/HalverinLogger/registry.reg");
+    }
+
+    void twoProcessesWritingAtOnceBothKeepTheirValues()
+    {
+        const int count = 40;
+        QProcess a, b;
+        const QString self = QCoreApplication::applicationFilePath();
+        a.start(self, {"--child-write", "A", QString::number(count)});
+        b.start(self, {"--child-write", "B", QString::number(count)});
+        QVERIFY(a.waitForFinished(60000));
+        QVERIFY(b.waitForFinished(60000));
+        QCOMPARE(a.exitCode(), 0);
+        QCOMPARE(b.exitCode(), 0);
+        TRegistry reg;
+        QVERIFY(reg.OpenKey(kKey, false));
+        QCOMPARE(reg.GetValueNames().size(), 2 * count);
+        for (int i = 0; i < count; ++i) {
+            QCOMPARE(reg.ReadInteger("A" + QString::number(i)), i);
+            QCOMPARE(reg.ReadInteger("B" + QString::number(i)), i);
+        }
+    }
+};
+
+int main(int argc, char **argv)
+{
+    if (argc == 4 && QByteArray(argv[1]) == "--child-write")
+        return childWrite(QString::fromLocal8Bit(argv[2]), QByteArray(argv[3]).toInt());
+    QCoreApplication app(argc, argv);
+    TestRegistry test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_registry.moc"
