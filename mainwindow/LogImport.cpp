@@ -2,24 +2,25 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <cstring>
 
+// The record is packed, so its UTF-16 fields may be unaligned: copy through aligned buffers.
 void FileName_t::Assign(const QString &name)
 {
-    std::fill(std::begin(FileNameStr), std::end(FileNameStr), u'\0');
+    char16_t text[16] = {};
     const qsizetype n = qMin<qsizetype>(name.size(), 15);
-    for (qsizetype i = 0; i < n; ++i)
-        FileNameStr[i] = name.at(i).unicode();
+    std::memcpy(text, name.utf16(), std::size_t(n) * sizeof(char16_t));
+    std::memcpy(FileNameStr, text, sizeof text);
 }
 
 QString FileName_t::SerialNumber() const
 {
-    QString serial;
-    for (char16_t c : SerialN) {
-        if (c == u'\0')
-            break;
-        serial.append(QChar(c));
-    }
-    return serial;
+    char16_t serial[4];
+    std::memcpy(serial, SerialN, sizeof serial);
+    qsizetype n = 0;
+    while (n < 4 && serial[n] != u'\0')
+        ++n;
+    return QString::fromUtf16(serial, n);
 }
 
 QString LogFileName(const QString &path)

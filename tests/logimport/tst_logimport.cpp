@@ -1,0 +1,201 @@
+#include "mainwindow/LogImport.h"
+#include "support/LogFileWriter.h"
+#include <QtTest>
+#include <cstring>
+
+namespace {
+QByteArray ReadAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+// The packed name record's text up to its NUL.
+QString NameText(const FileName_t &name)
+{
+    char16_t text[16];
+    std::memcpy(text, name.FileNameStr, sizeof text);
+    return QString::fromUtf16(text);
+}
+bool Write(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+}
+
+class TestLogImport : public QObject {
+    Q_OBJECT
+private slots:
+    void serialNumber_data();
+    void serialNumber();
+    void shortNameKeepsNothingOfEarlierName();
+    void loadsWholeFile();
+    void missingFileRaises();
+    void backupFileName_data();
+    void backupFileName();
+    void backupMovesFileIntoBackupFolder();
+    void existingBackupIsKept();
+    void missingBackupFolderLeavesFileUnderBackupName();
+    void renameNeverReplaces();
+    void deletesFile();
+};
+
+void TestLogImport::serialNumber_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("serial");
+    QTest::newRow("plain name") << "xxxxx0042_......hvs" << "0042";
+    QTest::newRow("linux path") << "/media/u/STICK/HALVERIN/HVLOG1234_240514.hvs" << "1234";
+    QTest::newRow("windows path") << "E:\\HALVERIN\\HVLOG5678_240514.hvs" << "5678";
+    QTest::newRow("drive only") << "E:HVLOG0007_240514.hvs" << "0007";
+    QTest::newRow("20 characters") << "/x/ABCDE9876_2405141.hvs" << "9876";
+    QTest::newRow("9 characters") << "abcde0042" << "0042";
+    QTest::newRow("7 characters") << "abcdefg" << "fg";
+    QTest::newRow("5 characters") << "abcde" << "";
+    QTest::newRow("empty") << "" << "";
+}
+
+void TestLogImport::serialNumber()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, serial);
+    QCOMPARE(UnitSerialNumber(path), serial);
+}
+
+void TestLogImport::shortNameKeepsNothingOfEarlierName()
+{
+    FileName_t name;
+    name.Assign(QStringLiteral("HVLOG1234_240514.hvs"));
+    QCOMPARE(name.SerialNumber(), QStringLiteral("1234"));
+    QCOMPARE(NameText(name), QStringLiteral("HVLOG1234_24051"));   // 15 + NUL
+    name.Assign(QStringLiteral("ab.hvs"));
+    QCOMPARE(name.SerialNumber(), QStringLiteral("s"));
+    QCOMPARE(NameText(name), QStringLiteral("ab.hvs"));
+}
+
+void TestLogImport::loadsWholeFile()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("HVLOG0042_240514.hvs"));
+    LogFileWriter w;
+    w.Batch().Batch().Raw("\x01\x02");
+    QVERIFY(w.WriteTo(path));
+    QCOMPARE(LoadLogFile(path), w.Bytes());
+    QVERIFY(Write(path, {}));
+    QCOMPARE(LoadLogFile(path), QByteArray());
+}
+
+void TestLogImport::missingFileRaises()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("gone.hvs"));
+    try {
+        LoadLogFile(path);
+        QFAIL("no exception");
+    } catch (const EFOpenError &e) {
+        QCOMPARE(e.ClassName(), QStringLiteral("EFOpenError"));
+        QVERIFY2(e.Message().startsWith(QStringLiteral("Cannot open file \"%1\".").arg(path)), qPrintable(e.Message()));
+    }
+}
+
+void TestLogImport::backupFileName_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("backup");
+    QTest::newRow("extension replaced") << "/s/HALVERIN/HVLOG0042_240514.hvs" << "/s/HALVERIN/HVLOG0042_240514.hv~";
+    QTest::newRow("last dot of the name") << "/s/a.b.hvs" << "/s/a.b.hv~";
+    QTest::newRow("no dot: appended") << "/s/HVLOG0042_240514hvs" << "/s/HVLOG0042_240514hvs.hv~";
+    QTest::newRow("dot only in folder") << "/s.d/HVLOGhvs" << "/s.d/HVLOGhvs.hv~";
+    QTest::newRow("windows path") << "E:\\HAL.VERIN\\xhvs" << "E:\\HAL.VERIN\\xhvs.hv~";
+}
+
+void TestLogImport::backupFileName()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, backup);
+    QCOMPARE(BackupFileName(path), backup);
+}
+
+void TestLogImport::backupMovesFileIntoBackupFolder()
+{
+    QTemporaryDir stick, docs;
+    const QString backupFolder = BackupFolderPath(docs.path());
+    QCOMPARE(backupFolder, docs.path() + QStringLiteral("/HalverinLogger/__backup/"));
+    QVERIFY(QDir().mkpath(backupFolder));
+    const QString path = stick.filePath(QStringLiteral("HVLOG0042_240514.hvs"));
+    QVERIFY(Write(path, "log bytes"));
+
+    bool renamed = false;
+    const QString backupPath = RenameToBackupName(path, &renamed);
+    QVERIFY(renamed);
+    QCOMPARE(backupPath, stick.filePath(QStringLiteral("HVLOG0042_240514.hv~")));
+    QCOMPARE(MoveIntoBackupFolder(backupPath, backupFolder), backupFolder + "HVLOG0042_240514.hv~");
+
+    QVERIFY(!QFile::exists(path));
+    QVERIFY(!QFile::exists(backupPath));
+    QCOMPARE(ReadAll(backupFolder + "HVLOG0042_240514.hv~"), QByteArray("log bytes"));
+}
+
+void TestLogImport::existingBackupIsKept()
+{
+    QTemporaryDir stick, docs;
+    const QString backupFolder = BackupFolderPath(docs.path());
+    QVERIFY(QDir().mkpath(backupFolder));
+    QVERIFY(Write(backupFolder + "HVLOG0042_240514.hv~", "older"));
+
+    const QString path = stick.filePath(QStringLiteral("HVLOG0042_240514.hvs"));
+    for (const QByteArray &content : {QByteArray("second"), QByteArray("third")}) {
+        QVERIFY(Write(path, content));
+        QVERIFY(!MoveIntoBackupFolder(RenameToBackupName(path), backupFolder).isEmpty());
+        QVERIFY(!QFile::exists(stick.filePath(QStringLiteral("HVLOG0042_240514.hv~"))));
+    }
+    QCOMPARE(ReadAll(backupFolder + "HVLOG0042_240514.hv~"), QByteArray("older"));
+    QCOMPARE(ReadAll(backupFolder + "HVLOG0042_240514 (2).hv~"), QByteArray("second"));
+    QCOMPARE(ReadAll(backupFolder + "HVLOG0042_240514 (3).hv~"), QByteArray("third"));
+}
+
+void TestLogImport::missingBackupFolderLeavesFileUnderBackupName()
+{
+    QTemporaryDir stick, docs;
+    const QString path = stick.filePath(QStringLiteral("HVLOG0042_240514.hvs"));
+    QVERIFY(Write(path, "log bytes"));
+    const QString backupPath = RenameToBackupName(path);
+    QCOMPARE(MoveIntoBackupFolder(backupPath, BackupFolderPath(docs.path())), QString());
+    QCOMPARE(ReadAll(backupPath), QByteArray("log bytes"));
+    QVERIFY(!QFile::exists(path));
+}
+
+void TestLogImport::renameNeverReplaces()
+{
+    // A backup name left on the stick by an earlier failed move.
+    QTemporaryDir stick, docs;
+    const QString backupFolder = BackupFolderPath(docs.path());
+    QVERIFY(QDir().mkpath(backupFolder));
+    const QString path = stick.filePath(QStringLiteral("HVLOG0042_240514.hvs"));
+    const QString leftover = stick.filePath(QStringLiteral("HVLOG0042_240514.hv~"));
+    QVERIFY(Write(path, "new"));
+    QVERIFY(Write(leftover, "leftover"));
+
+    bool renamed = true;
+    const QString backupPath = RenameToBackupName(path, &renamed);
+    QVERIFY(!renamed);
+    QCOMPARE(ReadAll(path), QByteArray("new"));
+    QCOMPARE(ReadAll(backupPath), QByteArray("leftover"));
+    // The move is still tried and takes the leftover along.
+    QVERIFY(!MoveIntoBackupFolder(backupPath, backupFolder).isEmpty());
+    QCOMPARE(ReadAll(backupFolder + "HVLOG0042_240514.hv~"), QByteArray("leftover"));
+    QCOMPARE(ReadAll(path), QByteArray("new"));
+}
+
+void TestLogImport::deletesFile()
+{
+    QTemporaryDir stick;
+    const QString path = stick.filePath(QStringLiteral("HVLOG0042_240514.hvs"));
+    QVERIFY(Write(path, "x"));
+    QVERIFY(DeleteLogFile(path));
+    QVERIFY(!QFile::exists(path));
+    QVERIFY(!DeleteLogFile(path));
+}
+
+QTEST_GUILESS_MAIN(TestLogImport)
+#include "tst_logimport.moc"
