@@ -1,2 +1,54 @@
-#include <QApplication>
-int main(int argc, char **argv) { QApplication app(argc, argv); return 0; }
+// Program entry: one instance only, the splash while the windows are made, then the message loop.
+#include "mainwindow/MainFormStartup.h"
+#include "platform/Dialogs.h"
+#include "platform/NamedMutex.h"
+
+#include <cstdio>
+
+namespace {
+
+// With HV_DIALOGS_TO_STDOUT set, dialogs are printed and answered with their default button
+// instead of being shown, so the program can be driven from a test without a person.
+void PrintDialogsIfAsked()
+{
+    if (qEnvironmentVariableIsEmpty("HV_DIALOGS_TO_STDOUT"))
+        return;
+    Dialogs::SetResponder([](const DialogRecord &r) {
+        if (r.kind == DialogKind::ApplicationMessageBox)
+            std::printf("ApplicationMessageBox|%s|%s|%u\n", qPrintable(r.caption), qPrintable(r.text), r.flags);
+        else
+            std::printf("%s|%d|%s\n", r.kind == DialogKind::ShowMessage ? "ShowMessage" : "MessageDlg",
+                        static_cast<int>(r.type), qPrintable(r.text));
+        std::fflush(stdout);
+        switch (r.defaultButton) {
+        case mbCancel: return int(mrCancel);
+        case mbNo: return int(mrNo);
+        case mbYes: return int(mrYes);
+        default: return int(mrOk);
+        }
+    });
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    TApplication app(argc, argv);
+    PrintDialogsIfAsked();
+
+    bool alreadyExists = false;
+    std::unique_ptr<NamedMutex> mutex = NamedMutex::Create(QLatin1String(ProgramName), &alreadyExists);
+    if (!mutex) {
+        Dialogs::ApplicationMessageBox(QStringLiteral("Program already running"),
+                                       QStringLiteral("Halverin Loader Data Logger"), MB_OK | MB_ICONEXCLAMATION);
+        return 0;
+    }
+
+    CreateForms();
+    ShowMainForm();
+    app.exec();
+
+    mutex.reset();
+    DestroyForms();
+    return 0;
+}

@@ -1,0 +1,214 @@
+#include "mainwindow/MainForm.h"
+
+#include "mainwindow/ErrorLog.h"
+#include "mainwindow/MainFormStartup.h"
+#include "mainwindow/ShutDown.h"
+#include "platform/Clock.h"
+#include "platform/Exception.h"
+#include "platform/Shell.h"
+#include "platform/WinPath.h"
+#include "store/L3Registry.h"
+#include "ui_MainForm.h"
+
+#include <QBuffer>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QStatusBar>
+#include <QTimer>
+#include <cstdio>
+
+TMainFrm *MainFrm = nullptr;
+std::uint8_t LogInState = 0;
+std::uint8_t USBState = 0;
+std::uint8_t ClrLogState = 0;
+int DBSearchTry = 0;
+
+TMainFrm::TMainFrm(QWidget *parent) : QMainWindow(parent), ui(std::make_unique<Ui::TMainFrm>())
+{
+    ui->setupUi(this);
+    // Fixed border with minimise, no maximise.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                   | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    setFixedSize(681, 779);
+
+    for (QAction *separator : {ui->N1, ui->N2, ui->N3})
+        separator->setSeparator(true);
+
+    CheckFilePopupMenu = new QMenu(this);
+    CheckFilePopupMenu->setObjectName(QStringLiteral("CheckFilePopupMenu"));
+    CheckFilePopupMenu->addActions({ui->CheckAllFiles, ui->UnCheckAllFiles, ui->N3, ui->DeleteSelectedFile1});
+    FileLoadPopupMenu = new QMenu(this);
+    FileLoadPopupMenu->setObjectName(QStringLiteral("FileLoadPopupMenu"));
+    FileLoadPopupMenu->addAction(ui->LoadFilefromDirectory1);
+
+    // The three timers of the HID link run from creation.
+    auto makeTimer = [this](const char *name, int interval) {
+        auto *timer = new QTimer(this);
+        timer->setObjectName(QString::fromLatin1(name));
+        timer->setInterval(interval);
+        timer->start();
+        return timer;
+    };
+    USBConnectTimer = makeTimer("USBConnectTimer", 2000);
+    USBQueryTimer = makeTimer("USBQueryTimer", 150);
+    ClrLogTimer = makeTimer("ClrLogTimer", 150);
+
+    // The file list chain: drive box -> folder list -> file list.
+    ui->DriveComboBox->SetDirList(ui->DirectoryListBox);
+    ui->DirectoryListBox->SetDriveCombo(ui->DriveComboBox);
+    ui->DirectoryListBox->SetFileList(ui->CheckFileListBox);
+
+    ui->RegisterStrGrid->horizontalHeader()->setVisible(false);
+    ui->RegisterStrGrid->verticalHeader()->setVisible(false);
+
+    BuildStatusBar();
+    ConnectHandlers();
+}
+
+TMainFrm::~TMainFrm()
+{
+    FormDestroy();
+}
+
+void TMainFrm::BuildStatusBar()
+{
+    struct Panel {
+        int width;
+        Qt::Alignment align;
+    };
+    // The last panel reaches to the bar's right edge.
+    const Panel panels[5] = {{155, Qt::AlignLeft}, {150, Qt::AlignLeft}, {65, Qt::AlignHCenter},
+                             {170, Qt::AlignLeft}, {40, Qt::AlignHCenter}};
+    for (int i = 0; i < 5; ++i) {
+        auto *label = new QLabel(ui->StatusBar);
+        label->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
+        label->setAlignment(panels[i].align | Qt::AlignVCenter);
+        label->setFrameShape(QFrame::Panel);
+        label->setFrameShadow(QFrame::Sunken);
+        if (i < 4) {
+            label->setFixedWidth(panels[i].width);
+            ui->StatusBar->addWidget(label);
+        } else {
+            label->setMinimumWidth(panels[i].width);
+            ui->StatusBar->addWidget(label, 1);
+        }
+        m_statusPanels[i] = label;
+    }
+}
+
+void TMainFrm::SetStatusPanel(int index, const QString &text)
+{
+    if (index >= 0 && index < 5)
+        m_statusPanels[index]->setText(text);
+}
+
+QString TMainFrm::StatusPanelText(int index) const
+{
+    return index >= 0 && index < 5 ? m_statusPanels[index]->text() : QString();
+}
+
+void TMainFrm::SetStatusBarRed(bool red)
+{
+    m_statusRed = red;
+    ui->StatusBar->setStyleSheet(red ? QStringLiteral("QStatusBar { background: red; }") : QString());
+}
+
+void TMainFrm::ConnectHandlers()
+{
+    connect(USBConnectTimer, &QTimer::timeout, this, &TMainFrm::USBConnectTimerTimer);
+    connect(USBQueryTimer, &QTimer::timeout, this, &TMainFrm::USBQueryTimerTimer);
+    connect(ClrLogTimer, &QTimer::timeout, this, &TMainFrm::ClrLogTimerTimer);
+    connect(ui->CheckFileListBox, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &pos) { CheckFilePopupMenu->popup(ui->CheckFileListBox->viewport()->mapToGlobal(pos)); });
+    connect(ui->EventDBGrid, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &pos) { FileLoadPopupMenu->popup(ui->EventDBGrid->viewport()->mapToGlobal(pos)); });
+}
+
+QString TMainFrm::GetMyDocuments() const
+{
+    QString path;
+    if (!Shell::GetPersonalFolder(path))
+        throw Exception(QStringLiteral("Could not find MyDocuments folder location."));
+    return path;
+}
+
+void TMainFrm::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (!m_shown) {
+        m_shown = true;
+        RunHandler([this] { FormShow(); });
+    }
+}
+
+void TMainFrm::closeEvent(QCloseEvent *event)
+{
+    RunHandler([this] { FormClose(); });
+    QMainWindow::closeEvent(event);
+}
+
+void TMainFrm::FormClose()
+{
+    if (fShutDown)
+        fShutDown->show();
+    DisconnectUSB();
+    if (fShutDown)
+        fShutDown->close();
+    slProgNames.reset();
+}
+
+void TMainFrm::FormDestroy()
+{
+    delete Ms1;
+    Ms1 = nullptr;
+    delete Ms2;
+    Ms2 = nullptr;
+}
+
+void TMainFrm::DisconnectUSB()
+{
+    // The HID link is never opened in this release, so there is nothing to close.
+}
+
+void TMainFrm::USBConnectTimerTimer()
+{
+    USBConnectTimer->stop();
+}
+
+void TMainFrm::USBQueryTimerTimer()
+{
+    USBQueryTimer->stop();
+}
+
+void TMainFrm::ClrLogTimerTimer()
+{
+    ClrLogTimer->stop();
+}
+
+void TMainFrm::ApplicationEventsException(const std::exception &E)
+{
+    // Nothing reaches the screen; a failing log must not escape the exception event either.
+    try {
+        const QVariant logErrors = Info->ReturnVariable(ivLOGFILE);
+        const bool on = logErrors.typeId() == QMetaType::Bool
+                            ? logErrors.toBool()
+                            : logErrors.toString().compare(QStringLiteral("True"), Qt::CaseInsensitive) == 0;
+        if (on)
+            LogError(E);
+    } catch (const std::exception &failure) {
+        std::fprintf(stderr, "Error log not written (%s: %s) for %s: %s\n",
+                     qPrintable(ErrorLog::ClassNameOf(failure)), qPrintable(ErrorLog::MessageOf(failure)),
+                     qPrintable(ErrorLog::ClassNameOf(E)), qPrintable(ErrorLog::MessageOf(E)));
+    }
+}
+
+void TMainFrm::LogError(const std::exception &E)
+{
+    const QString path = WinPath::ToNative(GetMyDocuments() + QLatin1String(LoggerFolder)
+                                           + QLatin1String(ErrorLog::FileName));
+    const QDateTime timeNow = Clock::Now();
+    const QDateTime dateNow = Clock::Now();
+    ErrorLog::Append(path, ErrorLog::Entry(ErrorLog::ClassNameOf(E), ErrorLog::MessageOf(E), timeNow, dateNow,
+                                           QLocale::system()));
+}

@@ -1,0 +1,90 @@
+#pragma once
+// The program's main window: the pages, menus and status bar, and the handlers of start-up,
+// shut-down and the application-wide exception event.
+#include <QMainWindow>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <exception>
+#include <memory>
+
+class QBuffer;
+class QLabel;
+class QMenu;
+class QTimer;
+
+namespace Ui {
+class TMainFrm;
+}
+
+// Module states of the main window's unit.
+extern std::uint8_t LogInState;   // 0 nobody logged in, 2 supervisor
+extern std::uint8_t USBState;
+extern std::uint8_t ClrLogState;
+extern int DBSearchTry;           // how far the database search went (0 to 3)
+
+class TMainFrm : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TMainFrm(QWidget *parent = nullptr);
+    ~TMainFrm() override;
+
+    // Documents-folder names, appended directly to GetMyDocuments().
+    static constexpr const char *LoggerFolder = "\\HalverinLogger\\";
+    static constexpr const char *BackupFolder = "\\HalverinLogger\\__backup\\";
+
+    // The user's documents folder without a trailing separator; raises Exception when unknown.
+    QString GetMyDocuments() const;
+
+    // Status bar: five panels; Red turns the whole bar red.
+    void SetStatusPanel(int index, const QString &text);
+    QString StatusPanelText(int index) const;
+    void SetStatusBarRed(bool red);
+    bool StatusBarRed() const { return m_statusRed; }
+
+    std::unique_ptr<Ui::TMainFrm> ui;
+    QMenu *CheckFilePopupMenu = nullptr;
+    QMenu *FileLoadPopupMenu = nullptr;
+    QTimer *USBConnectTimer = nullptr;
+    QTimer *USBQueryTimer = nullptr;
+    QTimer *ClrLogTimer = nullptr;
+
+    QString AppPath;                // program folder with its trailing separator
+    bool USBAttached = false;
+    bool USBEnabled = false;
+    bool LogToDataBase = false;
+    std::uint16_t DvrIDPos = 0;
+    QBuffer *Ms1 = nullptr;         // the log file being read
+    QBuffer *Ms2 = nullptr;
+    std::unique_ptr<QStringList> slProgNames;
+
+public slots:
+    void FormCreate();
+    void FormShow();
+    void FormClose();
+    void FormDestroy();
+    void ApplicationEventsException(const std::exception &E);
+    void LogError(const std::exception &E);
+    void DisconnectUSB();
+
+    void USBConnectTimerTimer();
+    void USBQueryTimerTimer();
+    void ClrLogTimerTimer();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void ConnectHandlers();
+    void BuildStatusBar();
+    bool SearchDatabase();          // true when a database file was found
+    bool DataBaseConnected() const;
+
+    QLabel *m_statusPanels[5] = {};
+    bool m_statusRed = false;
+    bool m_shown = false;
+};
+
+// The main window; set by the program entry before its FormCreate runs.
+extern TMainFrm *MainFrm;

@@ -1,0 +1,175 @@
+// The main window's creation and show handlers and the database search at start-up.
+#include "mainwindow/MainForm.h"
+
+#include "platform/Dialogs.h"
+#include "platform/VersionInfo.h"
+#include "platform/WinPath.h"
+#include "store/L3Registry.h"
+#include "ui_MainForm.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
+
+namespace {
+
+QString ProgramFolder()
+{
+    return WinPath::ExtractFilePath(QCoreApplication::applicationFilePath());
+}
+
+QString SettingText(tINFOVARIABLE variable)
+{
+    return Info->ReturnVariable(variable).toString();
+}
+
+bool IsFile(const QString &path)
+{
+    return QFileInfo(path).isFile();
+}
+
+// Number of drives on the USB bus; the volume layer answers this once it is wired in.
+int UsbDriveCount()
+{
+    return 0;
+}
+
+} // namespace
+
+void TMainFrm::FormCreate()
+{
+    // The streams and the list exist when this handler ends, whatever failed before.
+    struct CreateStreams {
+        TMainFrm *form;
+        ~CreateStreams()
+        {
+            if (!form->Ms1)
+                form->Ms1 = new QBuffer(form);
+            if (!form->Ms2)
+                form->Ms2 = new QBuffer(form);
+            if (!form->slProgNames)
+                form->slProgNames = std::make_unique<QStringList>();
+        }
+    } streams{this};
+
+    LogInState = 0;
+    USBState = 0;
+    ClrLogState = 0;
+
+    ui->ClearDisplayUnit->setVisible(false);
+    ui->ClearDisplayUnit->setEnabled(false);
+    ui->N2->setVisible(false);
+    ui->ShowDatabaseVersion1->setVisible(false);
+    for (QWidget *button : {static_cast<QWidget *>(ui->ConnectBtn), static_cast<QWidget *>(ui->DisconnectBtn),
+                            static_cast<QWidget *>(ui->DownloadBtn), static_cast<QWidget *>(ui->StopDownLoadBTN)}) {
+        button->setVisible(false);
+        button->setEnabled(false);
+    }
+    ui->GetDovraIDBtn->setVisible(false);
+    ui->DBGridDataSetRGDownLoads->setChecked(true);
+    ui->DBGridDataSetRG->setVisible(false);
+    ui->SuppressWarningsCB->setVisible(false);
+    ui->Title1->setVisible(false);
+    ui->Panel1->setVisible(false);
+    ui->DataListView->setVisible(false);
+    ui->CopyFirmwareBTN->setVisible(false);
+    ui->DBCtrls1Panel->setVisible(false);
+    ui->PageCtrl->setTabVisible(ui->PageCtrl->indexOf(ui->SettingsSHT), false);
+    ui->PageCtrl->setTabVisible(ui->PageCtrl->indexOf(ui->CalDataSHT), false);
+    ui->TxMemo->setVisible(false);
+    ui->RxMemo->setVisible(true);
+    ui->PrintBtn->move(111, 52);
+    DvrIDPos = 1026;
+
+    AppPath = ProgramFolder();
+
+    setWindowTitle(QStringLiteral("Halverin Loader Data Logger (USB Stick)"));
+    setWindowIcon(QIcon(QStringLiteral(":/images/AppIcon.png")));
+    ui->LogoImage->setPixmap(QPixmap(QStringLiteral(":/images/Halverin.png")));
+
+    // The whole path is made, so a missing "HalverinLogger" folder no longer leaves it out.
+    QDir().mkpath(WinPath::ToNative(GetMyDocuments() + QLatin1String(BackupFolder)));
+
+    LogToDataBase = false;
+    ui->SaveToDataBaseGB->setText(QStringLiteral("Database Disabled"));
+
+    const bool usbPresent = UsbDriveCount() > 0;
+    ui->PageCtrl->setTabVisible(ui->PageCtrl->indexOf(ui->LogFileListSHT), usbPresent);
+    if (usbPresent)
+        USBAttached = true;
+
+    ui->LogFileGB->setVisible(false);
+    ui->DownloadGB->setVisible(true);
+    USBEnabled = false;
+
+    if (SearchDatabase())
+        ui->PageCtrl->setCurrentWidget(ui->DBViewerSHT);
+}
+
+bool TMainFrm::SearchDatabase()
+{
+    DBSearchTry = 0;
+    const QString name = SettingText(ivDATABASENAME);
+
+    const QString settingsFile = WinPath::ToNative(SettingText(ivDATABASEPATH) + QStringLiteral("\\") + name);
+    if (IsFile(settingsFile))
+        return true;
+
+    const QString documentsFolder = WinPath::ToNative(GetMyDocuments() + QLatin1String(LoggerFolder));
+    const QString programFolder = AppPath;
+    const QString candidates[2] = {documentsFolder, programFolder};
+    for (int i = 0; i < 2; ++i) {
+        DBSearchTry = i + 1;
+        const QString file = candidates[i] + name;
+        if (!IsFile(file))
+            continue;
+        const int answer = Dialogs::MessageDlg(QStringLiteral("Database Found in :- ") + file
+                                                   + QStringLiteral(" Update Registry?"),
+                                               MsgDlgType::Confirmation, mbOKCancel, mbCancel);
+        if (answer == mrOk)
+            Info->SetVariable(ivDATABASEPATH, candidates[i]);
+        return true;
+    }
+
+    DBSearchTry = 3;
+    Dialogs::MessageDlg(QStringLiteral("Database Filename doesn't exist :- ") + programFolder + name,
+                        MsgDlgType::Error, mbOK);
+    return false;
+}
+
+bool TMainFrm::DataBaseConnected() const
+{
+    // The data module reports its connection here once it is wired in.
+    return false;
+}
+
+void TMainFrm::FormShow()
+{
+    AppPath = ProgramFolder();
+    ui->NumEvents->setText(QStringLiteral("0"));
+    SetStatusPanel(2, QStringLiteral("V") + VersionInfo::FileVersion());
+    SetStatusPanel(4, QStringLiteral("Ver: ") + VersionInfo::Comments());
+    ui->Title2->setText(QStringLiteral("Halverin Logger (USB)"));
+
+    // Without an open database the steps that need one are left out, so the window stays usable.
+    const bool connected = DataBaseConnected();
+
+    ui->MainDBNav->setEnabled(true);
+    ui->DBGridDataSetRGDownLoads->setChecked(true);
+    ui->PageCtrl->setCurrentWidget(ui->DBViewerSHT);
+
+    if (const QScreen *screen = this->screen()) {
+        const QRect work = screen->availableGeometry();
+        const int frame = frameGeometry().height() - height();
+        setFixedHeight(work.height() - 5 - frame);
+        QRect r = frameGeometry();
+        r.moveCenter(work.center());
+        move(r.topLeft());
+    }
+
+    if (!connected)
+        Dialogs::MessageDlg(QStringLiteral("Connection to DataBase Failed"), MsgDlgType::Warning, mbOK);
+}

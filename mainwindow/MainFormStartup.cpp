@@ -1,0 +1,104 @@
+#include "mainwindow/MainFormStartup.h"
+
+#include "mainwindow/EditSerial.h"
+#include "mainwindow/ErrorLog.h"
+#include "mainwindow/MainForm.h"
+#include "mainwindow/ShutDown.h"
+#include "mainwindow/SplashScr.h"
+#include "platform/Exception.h"
+#include "reports/ClearRecords.h"
+#include "reports/ReportSelHV_DB.h"
+#include "store/L3Registry.h"
+
+#include <cstdio>
+
+void HandleException(const std::exception &e)
+{
+    if (MainFrm) {
+        MainFrm->ApplicationEventsException(e);
+        return;
+    }
+    std::fprintf(stderr, "%s: %s\n", qPrintable(ErrorLog::ClassNameOf(e)), qPrintable(ErrorLog::MessageOf(e)));
+}
+
+void HandleUnknownException()
+{
+    HandleException(Exception(QStringLiteral("Unknown exception")));
+}
+
+TApplication::TApplication(int &argc, char **argv) : QApplication(argc, argv) {}
+
+bool TApplication::notify(QObject *receiver, QEvent *event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception &e) {
+        HandleException(e);
+    } catch (...) {
+        HandleUnknownException();
+    }
+    return false;
+}
+
+namespace {
+
+// Stores the new window in its global before its creation handler runs, so the handler can
+// already reach its own window through the global.
+template <typename Form>
+void CreateForm(Form *&global)
+{
+    global = new Form();
+    if constexpr (requires { global->FormCreate(); })
+        RunHandler([&] { global->FormCreate(); });
+}
+
+// The data module is created here, between the main window and the dialogs.
+void CreateDataModule() {}
+
+void DestroyDataModule() {}
+
+} // namespace
+
+void CreateForms()
+{
+    CreateForm(fSplashScreen);
+    fSplashScreen->show();
+    fSplashScreen->repaint();
+    QApplication::processEvents();
+
+    Info->RegPath = QLatin1String(ProgramRegPath);
+
+    QApplication::setApplicationName(QLatin1String(ProgramName));
+
+    CreateForm(MainFrm);
+    CreateDataModule();
+    CreateForm(ClearRecrds);
+    CreateForm(ReportSelectHV);
+    CreateForm(SerialNumberFRM);
+    CreateForm(fShutDown);
+
+    fSplashScreen->hide();
+    delete fSplashScreen;
+    fSplashScreen = nullptr;
+}
+
+void ShowMainForm()
+{
+    if (MainFrm)
+        MainFrm->show();
+}
+
+void DestroyForms()
+{
+    delete fShutDown;
+    fShutDown = nullptr;
+    delete SerialNumberFRM;
+    SerialNumberFRM = nullptr;
+    delete ReportSelectHV;
+    ReportSelectHV = nullptr;
+    delete ClearRecrds;
+    ClearRecrds = nullptr;
+    DestroyDataModule();
+    delete MainFrm;
+    MainFrm = nullptr;
+}

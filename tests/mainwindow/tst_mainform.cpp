@@ -1,0 +1,257 @@
+// The main window's creation, show and close handlers: database search, backup folder,
+// dormant controls, version texts and the shut-down notice.
+#include "mainwindow/MainForm.h"
+#include "mainwindow/MainFormStartup.h"
+#include "mainwindow/ShutDown.h"
+#include "platform/Dialogs.h"
+#include "platform/VersionInfo.h"
+#include "store/L3Registry.h"
+#include "ui_MainForm.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+#include <QStatusBar>
+#include <QtTest>
+
+namespace {
+
+QString Documents()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+}
+
+QString ProgramFolder()
+{
+    return QCoreApplication::applicationDirPath() + QLatin1Char('/');
+}
+
+void Touch(const QString &path)
+{
+    QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+}
+
+// Counts the show and hide events of a window.
+class ShowHideCounter : public QObject {
+public:
+    int shows = 0;
+    int hides = 0;
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::Show)
+            ++shows;
+        else if (e->type() == QEvent::Hide)
+            ++hides;
+        return false;
+    }
+};
+
+} // namespace
+
+class TestMainForm : public QObject {
+    Q_OBJECT
+    // Unique per run: the program folder is shared with the other tests.
+    const QString m_dbName = QStringLiteral("hvsearch-%1.mdb").arg(QCoreApplication::applicationPid());
+    QString m_settingsFolder;
+
+private slots:
+    void initTestCase()
+    {
+        Info->RegPath = QLatin1String(ProgramRegPath);
+        m_settingsFolder = QDir::tempPath() + QStringLiteral("/hvsettings-%1").arg(QCoreApplication::applicationPid());
+    }
+    void init()
+    {
+        Info->SetVariable(ivDATABASENAME, m_dbName);
+        Info->SetVariable(ivDATABASEPATH, m_settingsFolder);
+        MainFrm = new TMainFrm();
+    }
+    void cleanup()
+    {
+        delete MainFrm;
+        MainFrm = nullptr;
+        QFile::remove(ProgramFolder() + m_dbName);
+        QDir(m_settingsFolder).removeRecursively();
+        QDir(Documents() + QStringLiteral("/HalverinLogger")).removeRecursively();
+    }
+
+    void databaseSearch_data()
+    {
+        QTest::addColumn<QStringList>("places");  // where the file lies: settings, documents, program
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QString>("offered");     // the folder named in the question, empty for none
+        QTest::addColumn<bool>("stores");
+        QTest::addColumn<bool>("found");
+        QTest::newRow("settings path: nothing asked") << QStringList{"settings", "documents"} << int(mrOk) << "" << false << true;
+        QTest::newRow("documents, OK") << QStringList{"documents"} << int(mrOk) << "documents" << true << true;
+        QTest::newRow("documents, Cancel") << QStringList{"documents"} << int(mrCancel) << "documents" << false << true;
+        QTest::newRow("documents before program") << QStringList{"documents", "program"} << int(mrOk) << "documents" << true << true;
+        QTest::newRow("program, OK") << QStringList{"program"} << int(mrOk) << "program" << true << true;
+        QTest::newRow("program, Cancel") << QStringList{"program"} << int(mrCancel) << "program" << false << true;
+        QTest::newRow("nowhere") << QStringList{} << int(mrOk) << "" << false << false;
+    }
+    void databaseSearch()
+    {
+        QFETCH(QStringList, places);
+        QFETCH(int, answer);
+        QFETCH(QString, offered);
+        QFETCH(bool, stores);
+        QFETCH(bool, found);
+        const QString documentsFolder = Documents() + QStringLiteral("/HalverinLogger/");
+        const QMap<QString, QString> folders{{"settings", m_settingsFolder + QLatin1Char('/')},
+                                             {"documents", documentsFolder},
+                                             {"program", ProgramFolder()}};
+        for (const QString &place : places)
+            Touch(folders[place] + m_dbName);
+
+        ScriptedResponder dialogs;
+        dialogs.Answer(answer);
+        MainFrm->FormCreate();
+
+        QList<DialogRecord> search;
+        for (const DialogRecord &r : dialogs.Records())
+            search.append(r);
+        if (!offered.isEmpty()) {
+            QCOMPARE(search.size(), 1);
+            QCOMPARE(search[0].text, QStringLiteral("Database Found in :- ") + folders[offered] + m_dbName
+                                         + QStringLiteral(" Update Registry?"));
+            QCOMPARE(search[0].type, MsgDlgType::Confirmation);
+            QCOMPARE(search[0].buttons, mbOKCancel);
+            QCOMPARE(search[0].defaultButton, mbCancel);
+        } else if (found) {
+            QVERIFY(search.isEmpty());
+        } else {
+            QCOMPARE(search.size(), 1);
+            QCOMPARE(search[0].text, QStringLiteral("Database Filename doesn't exist :- ") + ProgramFolder() + m_dbName);
+            QCOMPARE(search[0].type, MsgDlgType::Error);
+            QCOMPARE(search[0].buttons, MsgDlgButtons(mbOK));
+        }
+        QCOMPARE(Info->ReturnVariable(ivDATABASEPATH).toString(), stores ? folders[offered] : m_settingsFolder);
+        QCOMPARE(Info->ReturnVariable(ivDATABASENAME).toString(), m_dbName);
+        QCOMPARE(MainFrm->ui->PageCtrl->currentWidget(), found ? MainFrm->ui->DBViewerSHT : MainFrm->ui->UnitRegisterSHT);
+        QVERIFY(MainFrm->Ms1 && MainFrm->Ms2 && MainFrm->slProgNames);
+    }
+
+    void createMakesBackupFolderAndSetsTheWindowUp()
+    {
+        QVERIFY(!QDir(Documents() + QStringLiteral("/HalverinLogger")).exists());
+        ScriptedResponder dialogs;
+        MainFrm->FormCreate();
+        QVERIFY(QDir(Documents() + QStringLiteral("/HalverinLogger/__backup")).exists());
+        QCOMPARE(MainFrm->windowTitle(), QStringLiteral("Halverin Loader Data Logger (USB Stick)"));
+        QCOMPARE(MainFrm->AppPath, ProgramFolder());
+        QCOMPARE(MainFrm->DvrIDPos, std::uint16_t(1026));
+        QCOMPARE(MainFrm->ui->PrintBtn->pos(), QPoint(111, 52));
+        QCOMPARE(MainFrm->ui->SaveToDataBaseGB->text(), QStringLiteral("Database Disabled"));
+        // Without a USB drive the log file list stays out of reach.
+        QVERIFY(!MainFrm->ui->PageCtrl->isTabVisible(MainFrm->ui->PageCtrl->indexOf(MainFrm->ui->LogFileListSHT)));
+        QVERIFY(!MainFrm->USBAttached);
+    }
+
+    void dormantControlsHidden_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("disabled");
+        for (const char *name : {"ConnectBtn", "DisconnectBtn", "DownloadBtn", "StopDownLoadBTN"})
+            QTest::newRow(name) << name << true;
+        for (const char *name : {"GetDovraIDBtn", "DBGridDataSetRG", "SuppressWarningsCB", "Title1", "Panel1",
+                                 "DataListView", "CopyFirmwareBTN", "DBCtrls1Panel", "TxMemo", "LogFileGB"})
+            QTest::newRow(name) << name << false;
+    }
+    void dormantControlsHidden()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, disabled);
+        ScriptedResponder dialogs;
+        MainFrm->FormCreate();
+        auto *widget = MainFrm->findChild<QWidget *>(name);
+        QVERIFY(widget);
+        QVERIFY(widget->isHidden());
+        QCOMPARE(!widget->isEnabled(), disabled);
+    }
+
+    void dormantMenusAndPagesHidden()
+    {
+        ScriptedResponder dialogs;
+        MainFrm->FormCreate();
+        auto *ui = MainFrm->ui.get();
+        QVERIFY(!ui->ClearDisplayUnit->isVisible() && !ui->ClearDisplayUnit->isEnabled());
+        QVERIFY(!ui->N2->isVisible() && !ui->ShowDatabaseVersion1->isVisible());
+        QVERIFY(ui->ClearOldRecords->isVisible() && ui->LoadDatabaseFile1->isVisible());
+        QVERIFY(!ui->PageCtrl->isTabVisible(ui->PageCtrl->indexOf(ui->SettingsSHT)));
+        QVERIFY(!ui->PageCtrl->isTabVisible(ui->PageCtrl->indexOf(ui->CalDataSHT)));
+        QVERIFY(ui->DBGridDataSetRGDownLoads->isChecked());
+        QVERIFY(!ui->DownloadGB->isHidden() && !ui->PrintBtn->isHidden());
+    }
+
+    void showFillsVersionTextsAndWarnsWithoutDatabase()
+    {
+        ScriptedResponder dialogs;
+        MainFrm->FormCreate();
+        dialogs.Clear();
+        MainFrm->show();
+        MainFrm->show();  // a second show runs nothing again
+        QCOMPARE(MainFrm->StatusPanelText(2), QStringLiteral("V1.0.0.4"));
+        QCOMPARE(MainFrm->StatusPanelText(4), QStringLiteral("Ver: ") + VersionInfo::Comments());
+        QCOMPARE(MainFrm->ui->Title2->text(), QStringLiteral("Halverin Logger (USB)"));
+        QCOMPARE(MainFrm->ui->NumEvents->text(), QStringLiteral("0"));
+        QCOMPARE(MainFrm->ui->PageCtrl->currentWidget(), MainFrm->ui->DBViewerSHT);
+        QCOMPARE(dialogs.Texts(), QStringList{QStringLiteral("Connection to DataBase Failed")});
+        QCOMPARE(dialogs.Records()[0].type, MsgDlgType::Warning);
+        QVERIFY(MainFrm->isVisible());
+        QVERIFY(!MainFrm->ui->DownloadGB->isHidden() && MainFrm->ui->MainDBNav->isEnabled());
+    }
+
+    void statusBarPanels()
+    {
+        for (int i = 0; i < 5; ++i)
+            QVERIFY(MainFrm->ui->StatusBar->findChild<QLabel *>(QStringLiteral("StatusPanel%1").arg(i)));
+        MainFrm->SetStatusPanel(0, QStringLiteral("Not all Tables Found!"));
+        MainFrm->SetStatusBarRed(true);
+        QCOMPARE(MainFrm->StatusPanelText(0), QStringLiteral("Not all Tables Found!"));
+        QVERIFY(MainFrm->StatusBarRed());
+    }
+
+    void timersSwitchThemselvesOff()
+    {
+        for (QTimer *timer : {MainFrm->USBConnectTimer, MainFrm->USBQueryTimer, MainFrm->ClrLogTimer})
+            QVERIFY(timer->isActive());
+        QCOMPARE(MainFrm->USBConnectTimer->interval(), 2000);
+        QCOMPARE(MainFrm->USBQueryTimer->interval(), 150);
+        QCOMPARE(MainFrm->ClrLogTimer->interval(), 150);
+        QTRY_VERIFY(!MainFrm->USBQueryTimer->isActive() && !MainFrm->ClrLogTimer->isActive());
+        QTRY_VERIFY_WITH_TIMEOUT(!MainFrm->USBConnectTimer->isActive(), 10000);
+    }
+
+    void closeShowsAndHidesTheShutDownNotice()
+    {
+        ScriptedResponder dialogs;
+        MainFrm->FormCreate();
+        fShutDown = new TfShutDown();
+        QCOMPARE(fShutDown->ui->ShutDownText->text(), QStringLiteral("Shutting down......"));
+        ShowHideCounter counter;
+        fShutDown->installEventFilter(&counter);
+        MainFrm->show();
+        MainFrm->close();
+        QCOMPARE(counter.shows, 1);
+        QCOMPARE(counter.hides, 1);
+        QVERIFY(!fShutDown->isVisible());
+        QVERIFY(!MainFrm->slProgNames);
+        QVERIFY(MainFrm->Ms1);  // freed only when the window is destroyed
+        delete fShutDown;
+        fShutDown = nullptr;
+    }
+};
+
+int main(int argc, char **argv)
+{
+    TApplication app(argc, argv);
+    TestMainForm test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_mainform.moc"
