@@ -12,6 +12,7 @@
 #include "store/L3Registry.h"
 
 #include <QFile>
+#include <QLabel>
 #include <QProcess>
 #include <QtTest>
 #include <csignal>
@@ -126,11 +127,11 @@ private slots:
     {
         TfSplashScreen splash;
         splash.FormCreate();
-        QCOMPARE(splash.ui->Line1Lbl->text(), QStringLiteral("Halverin Logger - USB Stick"));
-        QCOMPARE(splash.ui->Line2Lbl->text(), QStringLiteral("Data"));
-        QCOMPARE(splash.ui->Line3Lbl->text(), QStringLiteral("Viewing"));
-        QCOMPARE(splash.ui->Line4Lbl->text(), QStringLiteral("Package"));
-        QCOMPARE(splash.ui->SplashPanel->size(), QSize(357, 264));
+        QCOMPARE(splash.findChild<QLabel *>("Line1Lbl")->text(), QStringLiteral("Halverin Logger - USB Stick"));
+        QCOMPARE(splash.findChild<QLabel *>("Line2Lbl")->text(), QStringLiteral("Data"));
+        QCOMPARE(splash.findChild<QLabel *>("Line3Lbl")->text(), QStringLiteral("Viewing"));
+        QCOMPARE(splash.findChild<QLabel *>("Line4Lbl")->text(), QStringLiteral("Package"));
+        QCOMPARE(splash.findChild<QWidget *>("SplashPanel")->size(), QSize(357, 264));
     }
 };
 

@@ -6,14 +6,17 @@
 #include "platform/Dialogs.h"
 #include "platform/VersionInfo.h"
 #include "store/L3Registry.h"
-#include "ui_MainForm.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QStatusBar>
+#include <QTabWidget>
 #include <QtTest>
 
 namespace {
@@ -26,6 +29,22 @@ QString Documents()
 QString ProgramFolder()
 {
     return QCoreApplication::applicationDirPath() + QLatin1Char('/');
+}
+
+template <typename T = QWidget>
+T *Child(const char *name)
+{
+    return MainFrm->findChild<T *>(QLatin1String(name));
+}
+
+QTabWidget *Pages()
+{
+    return Child<QTabWidget>("PageCtrl");
+}
+
+bool TabShown(const char *page)
+{
+    return Pages()->isTabVisible(Pages()->indexOf(Child(page)));
 }
 
 void Touch(const QString &path)
@@ -132,7 +151,7 @@ private slots:
         }
         QCOMPARE(Info->ReturnVariable(ivDATABASEPATH).toString(), stores ? folders[offered] : m_settingsFolder);
         QCOMPARE(Info->ReturnVariable(ivDATABASENAME).toString(), m_dbName);
-        QCOMPARE(MainFrm->ui->PageCtrl->currentWidget(), found ? MainFrm->ui->DBViewerSHT : MainFrm->ui->UnitRegisterSHT);
+        QCOMPARE(Pages()->currentWidget(), Child(found ? "DBViewerSHT" : "UnitRegisterSHT"));
         QVERIFY(MainFrm->Ms1 && MainFrm->Ms2 && MainFrm->slProgNames);
     }
 
@@ -145,10 +164,10 @@ private slots:
         QCOMPARE(MainFrm->windowTitle(), QStringLiteral("Halverin Loader Data Logger (USB Stick)"));
         QCOMPARE(MainFrm->AppPath, ProgramFolder());
         QCOMPARE(MainFrm->DvrIDPos, std::uint16_t(1026));
-        QCOMPARE(MainFrm->ui->PrintBtn->pos(), QPoint(111, 52));
-        QCOMPARE(MainFrm->ui->SaveToDataBaseGB->text(), QStringLiteral("Database Disabled"));
+        QCOMPARE(Child("PrintBtn")->pos(), QPoint(111, 52));
+        QCOMPARE(Child<QPushButton>("SaveToDataBaseGB")->text(), QStringLiteral("Database Disabled"));
         // Without a USB drive the log file list stays out of reach.
-        QVERIFY(!MainFrm->ui->PageCtrl->isTabVisible(MainFrm->ui->PageCtrl->indexOf(MainFrm->ui->LogFileListSHT)));
+        QVERIFY(!TabShown("LogFileListSHT"));
         QVERIFY(!MainFrm->USBAttached);
     }
 
@@ -178,14 +197,15 @@ private slots:
     {
         ScriptedResponder dialogs;
         MainFrm->FormCreate();
-        auto *ui = MainFrm->ui.get();
-        QVERIFY(!ui->ClearDisplayUnit->isVisible() && !ui->ClearDisplayUnit->isEnabled());
-        QVERIFY(!ui->N2->isVisible() && !ui->ShowDatabaseVersion1->isVisible());
-        QVERIFY(ui->ClearOldRecords->isVisible() && ui->LoadDatabaseFile1->isVisible());
-        QVERIFY(!ui->PageCtrl->isTabVisible(ui->PageCtrl->indexOf(ui->SettingsSHT)));
-        QVERIFY(!ui->PageCtrl->isTabVisible(ui->PageCtrl->indexOf(ui->CalDataSHT)));
-        QVERIFY(ui->DBGridDataSetRGDownLoads->isChecked());
-        QVERIFY(!ui->DownloadGB->isHidden() && !ui->PrintBtn->isHidden());
+        auto action = [](const char *name) { return MainFrm->findChild<QAction *>(QLatin1String(name)); };
+        QVERIFY(!action("ClearDisplayUnit")->isVisible() && !action("ClearDisplayUnit")->isEnabled());
+        QVERIFY(!action("N2")->isVisible() && !action("ShowDatabaseVersion1")->isVisible());
+        QVERIFY(action("ClearOldRecords")->isVisible() && action("LoadDatabaseFile1")->isVisible());
+        QVERIFY(!TabShown("SettingsSHT"));
+        QVERIFY(!TabShown("CalDataSHT"));
+        QVERIFY(TabShown("DBViewerSHT") && TabShown("UnitRegisterSHT"));
+        QVERIFY(Child<QRadioButton>("DBGridDataSetRGDownLoads")->isChecked());
+        QVERIFY(!Child("DownloadGB")->isHidden() && !Child("PrintBtn")->isHidden());
     }
 
     void showFillsVersionTextsAndWarnsWithoutDatabase()
@@ -197,19 +217,19 @@ private slots:
         MainFrm->show();  // a second show runs nothing again
         QCOMPARE(MainFrm->StatusPanelText(2), QStringLiteral("V1.0.0.4"));
         QCOMPARE(MainFrm->StatusPanelText(4), QStringLiteral("Ver: ") + VersionInfo::Comments());
-        QCOMPARE(MainFrm->ui->Title2->text(), QStringLiteral("Halverin Logger (USB)"));
-        QCOMPARE(MainFrm->ui->NumEvents->text(), QStringLiteral("0"));
-        QCOMPARE(MainFrm->ui->PageCtrl->currentWidget(), MainFrm->ui->DBViewerSHT);
+        QCOMPARE(Child<QLabel>("Title2")->text(), QStringLiteral("Halverin Logger (USB)"));
+        QCOMPARE(Child<QLabel>("NumEvents")->text(), QStringLiteral("0"));
+        QCOMPARE(Pages()->currentWidget(), Child("DBViewerSHT"));
         QCOMPARE(dialogs.Texts(), QStringList{QStringLiteral("Connection to DataBase Failed")});
         QCOMPARE(dialogs.Records()[0].type, MsgDlgType::Warning);
         QVERIFY(MainFrm->isVisible());
-        QVERIFY(!MainFrm->ui->DownloadGB->isHidden() && MainFrm->ui->MainDBNav->isEnabled());
+        QVERIFY(!Child("DownloadGB")->isHidden() && Child("MainDBNav")->isEnabled());
     }
 
     void statusBarPanels()
     {
         for (int i = 0; i < 5; ++i)
-            QVERIFY(MainFrm->ui->StatusBar->findChild<QLabel *>(QStringLiteral("StatusPanel%1").arg(i)));
+            QVERIFY(Child<QStatusBar>("StatusBar")->findChild<QLabel *>(QStringLiteral("StatusPanel%1").arg(i)));
         MainFrm->SetStatusPanel(0, QStringLiteral("Not all Tables Found!"));
         MainFrm->SetStatusBarRed(true);
         QCOMPARE(MainFrm->StatusPanelText(0), QStringLiteral("Not all Tables Found!"));
@@ -232,7 +252,7 @@ private slots:
         ScriptedResponder dialogs;
         MainFrm->FormCreate();
         fShutDown = new TfShutDown();
-        QCOMPARE(fShutDown->ui->ShutDownText->text(), QStringLiteral("Shutting down......"));
+        QCOMPARE(fShutDown->findChild<QLabel *>("ShutDownText")->text(), QStringLiteral("Shutting down......"));
         ShowHideCounter counter;
         fShutDown->installEventFilter(&counter);
         MainFrm->show();
