@@ -12,6 +12,7 @@
 
 #include <QBuffer>
 #include <QCloseEvent>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QStatusBar>
@@ -80,18 +81,29 @@ void TMainFrm::BuildStatusBar()
     // The last panel reaches to the bar's right edge.
     const Panel panels[5] = {{155, Qt::AlignLeft}, {150, Qt::AlignLeft}, {65, Qt::AlignHCenter},
                              {170, Qt::AlignLeft}, {40, Qt::AlignHCenter}};
+    // The panels sit side by side with hardly a gap, so the last one keeps the room that is left
+    // for "Ver: " and the written-out date.
+    auto *panelsBox = new QWidget(ui->StatusBar);
+    panelsBox->setObjectName(QStringLiteral("StatusPanels"));
+    auto *layout = new QHBoxLayout(panelsBox);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(1);
+    QFont font = ui->StatusBar->font();
+    font.setPointSizeF(font.pointSizeF() * 0.85);
+    panelsBox->setFont(font);
+    ui->StatusBar->addWidget(panelsBox, 1);
     for (int i = 0; i < 5; ++i) {
-        auto *label = new QLabel(ui->StatusBar);
+        auto *label = new QLabel(panelsBox);
         label->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
         label->setAlignment(panels[i].align | Qt::AlignVCenter);
         label->setFrameShape(QFrame::Panel);
         label->setFrameShadow(QFrame::Sunken);
         if (i < 4) {
             label->setFixedWidth(panels[i].width);
-            ui->StatusBar->addWidget(label);
+            layout->addWidget(label);
         } else {
             label->setMinimumWidth(panels[i].width);
-            ui->StatusBar->addWidget(label, 1);
+            layout->addWidget(label, 1);
         }
         m_statusPanels[i] = label;
     }
