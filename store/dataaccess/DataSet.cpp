@@ -1,0 +1,1174 @@
+#include "store/dataaccess/DataSet.h"
+
+#include "platform/Exception.h"
+#include "store/dataaccess/JetSql.h"
+
+#include <QRegularExpression>
+#include <algorithm>
+#include <limits>
+#include <sqlite3.h>
+
+namespace {
+
+constexpr int kRowCacheSize = 512;     // rows a table keeps; enough for a screen of grid and more
+constexpr qint64 kIdPage = 4096;       // row ids read per step of the snapshot
+constexpr size_t kQueryWindow = 2048;  // result rows a query keeps behind its reading position
+
+FieldType TypeFromDeclaration(const QString &declared, int &size)
+{
+    const QString t = declared.toUpper();
+    size = 0;
+    static const QRegularExpression sizeRe(QStringLiteral("\\((\\d+)\\)"));
+    const auto m = sizeRe.match(t);
+    if (t.contains(QLatin1String("CHAR")) || t.contains(QLatin1String("TEXT")) || t.contains(QLatin1String("CLOB"))) {
+        if (m.hasMatch())
+            size = m.captured(1).toInt();
+        return ftString;
+    }
+    if (t.contains(QLatin1String("DATE")) || t.contains(QLatin1String("TIME")))
+        return ftDateTime;
+    if (t.contains(QLatin1String("INT")))
+        return ftInteger;
+    if (t.contains(QLatin1String("REAL")) || t.contains(QLatin1String("FLOA")) || t.contains(QLatin1String("DOUB")) ||
+        t.contains(QLatin1String("SINGLE")) || t.contains(QLatin1String("NUMERIC")) || t.contains(QLatin1String("DECIMAL")))
+        return ftFloat;
+    if (t.contains(QLatin1String("BYTE")))
+        return ftSmallint;
+    if (t.contains(QLatin1String("BIT")) || t.contains(QLatin1String("BOOL")))
+        return ftBoolean;
+    return ftUnknown;
+}
+
+bool IsIntegerType(FieldType t)
+{
+    return t == ftSmallint || t == ftInteger || t == ftWord || t == ftAutoInc || t == ftLargeint;
+}
+
+// Stored data of another type than declared is shown as stored rather than refused.
+QVariant ConvertStored(const Field &field, const QVariant &value)
+{
+    try {
+        return field.Convert(value);
+    } catch (const EConvertError &) {
+        return value;
+    }
+}
+
+bool SameValue(const QVariant &a, const QVariant &b)
+{
+    const bool an = !a.isValid() || a.isNull();
+    const bool bn = !b.isValid() || b.isNull();
+    if (an || bn)
+        return an && bn;
+    if (a.typeId() == QMetaType::QString || b.typeId() == QMetaType::QString)
+        return a.toString() == b.toString();
+    if (a.typeId() == QMetaType::QDateTime || b.typeId() == QMetaType::QDateTime)
+        return a.toDateTime() == b.toDateTime();
+    return a.toDouble() == b.toDouble();
+}
+
+QString QuoteName(const QString &name)
+{
+    QString n = name;
+    n.replace(u'"', QLatin1String("\"\""));
+    return u'"' + n + u'"';
+}
+
+}  // namespace
+
+// ---- Field ----
+
+Field::Field(DataSet *owner, int index, QString name, FieldType type, int size, bool readOnly)
+    : m_owner(owner), m_index(index), m_name(std::move(name)), m_type(type), m_size(size), m_readOnly(readOnly)
+{
+}
+
+QVariant Field::Value() const { return m_owner->CurrentValue(m_index); }
+
+bool Field::IsNull() const
+{
+    const QVariant v = Value();
+    return !v.isValid() || v.isNull();
+}
+
+QString Field::AsString() const
+{
+    const QVariant v = Value();
+    if (!v.isValid() || v.isNull())
+        return QString();
+    switch (v.typeId()) {
+    case QMetaType::QDateTime:
+        return JetSql::DateTimeToStr(v.toDateTime());
+    case QMetaType::Double:
+        return QString::number(v.toDouble(), 'g', 15);
+    case QMetaType::Bool:
+        return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    default:
+        return v.toString();
+    }
+}
+
+qint64 Field::AsInteger() const
+{
+    const QVariant v = Value();
+    if (!v.isValid() || v.isNull())
+        return 0;
+    bool ok = false;
+    const qint64 i = v.toLongLong(&ok);
+    if (ok)
+        return i;
+    const double d = v.toDouble(&ok);
+    if (ok)
+        return qint64(d);
+    throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(v.toString()));
+}
+
+double Field::AsFloat() const
+{
+    const QVariant v = Value();
+    if (!v.isValid() || v.isNull())
+        return 0.0;
+    bool ok = false;
+    const double d = v.toDouble(&ok);
+    if (!ok)
+        throw EConvertError(QStringLiteral("'%1' is not a valid floating point value").arg(v.toString()));
+    return d;
+}
+
+QDateTime Field::AsDateTime() const
+{
+    const QVariant v = Value();
+    if (!v.isValid() || v.isNull())
+        return QDateTime();
+    if (v.typeId() == QMetaType::QDateTime)
+        return v.toDateTime();
+    const QDateTime d = JetSql::DateTimeFromStorage(v.toString());
+    if (!d.isValid())
+        throw EConvertError(QStringLiteral("'%1' is not a valid date and time").arg(v.toString()));
+    return d;
+}
+
+bool Field::AsBoolean() const
+{
+    const QVariant v = Value();
+    if (!v.isValid() || v.isNull())
+        return false;
+    if (v.typeId() == QMetaType::QString)
+        return v.toString().compare(QLatin1String("True"), Qt::CaseInsensitive) == 0;
+    return v.toDouble() != 0.0;
+}
+
+void Field::SetValue(const QVariant &value) { m_owner->AssignValue(m_index, value); }
+
+QVariant Field::Convert(const QVariant &value) const
+{
+    if (!value.isValid() || value.isNull())
+        return QVariant();
+    const int vt = value.typeId();
+    if (IsIntegerType(m_type)) {
+        if (vt == QMetaType::Bool)
+            return QVariant(qlonglong(value.toBool() ? 1 : 0));
+        bool ok = false;
+        const QString s = value.toString().trimmed();
+        qlonglong i = s.toLongLong(&ok);
+        if (!ok) {
+            const double d = (vt == QMetaType::QString) ? s.toDouble(&ok) : value.toDouble(&ok);
+            i = qRound64(d);
+        }
+        if (!ok)
+            throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(value.toString()));
+        return QVariant(i);
+    }
+    switch (m_type) {
+    case ftString:
+        if (vt == QMetaType::QDateTime)
+            return QVariant(JetSql::DateTimeToStorage(value.toDateTime()));
+        if (vt == QMetaType::Double)
+            return QVariant(QString::number(value.toDouble(), 'g', 15));
+        return QVariant(value.toString());
+    case ftFloat: {
+        bool ok = false;
+        const double d = (vt == QMetaType::QString) ? value.toString().trimmed().toDouble(&ok) : value.toDouble(&ok);
+        if (!ok)
+            throw EConvertError(QStringLiteral("'%1' is not a valid floating point value").arg(value.toString()));
+        return QVariant(d);
+    }
+    case ftDateTime: {
+        if (vt == QMetaType::QDateTime)
+            return value;
+        if (vt == QMetaType::QDate)
+            return QVariant(QDateTime(value.toDate(), QTime(0, 0)));
+        const QDateTime d = JetSql::DateTimeFromStorage(value.toString());
+        if (!d.isValid())
+            throw EConvertError(QStringLiteral("'%1' is not a valid date and time").arg(value.toString()));
+        return QVariant(d);
+    }
+    case ftBoolean:
+        if (vt == QMetaType::QString)
+            return QVariant(value.toString().compare(QLatin1String("True"), Qt::CaseInsensitive) == 0);
+        return QVariant(value.toDouble() != 0.0);
+    default:
+        return value;
+    }
+}
+
+// ---- SqlLines ----
+
+void SqlLines::Clear()
+{
+    m_lines.clear();
+    Changed();
+}
+
+void SqlLines::Add(const QString &line)
+{
+    m_lines.append(line);
+    Changed();
+}
+
+void SqlLines::Assign(const QStringList &lines)
+{
+    m_lines = lines;
+    Changed();
+}
+
+void SqlLines::SetText(const QString &text)
+{
+    QString t = text;
+    t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    m_lines = t.split(u'\n');
+    if (!m_lines.isEmpty() && m_lines.last().isEmpty())
+        m_lines.removeLast();
+    Changed();
+}
+
+QString SqlLines::Text() const
+{
+    QString text;
+    for (const QString &line : m_lines)
+        text += line + QLatin1String("\r\n");
+    return text;
+}
+
+// ---- DataSet ----
+
+DataSet::DataSet(Connection *connection, QObject *parent) : QObject(parent)
+{
+    SetConnection(connection);
+}
+
+DataSet::~DataSet()
+{
+    if (m_connection)
+        m_connection->Unregister(this);
+}
+
+void DataSet::SetConnection(Connection *connection)
+{
+    if (connection == m_connection)
+        return;
+    Close();
+    if (m_connection)
+        m_connection->Unregister(this);
+    m_connection = connection;
+    if (m_connection)
+        m_connection->Register(this);
+}
+
+sqlite3 *DataSet::Db() const
+{
+    if (!m_connection)
+        throw EDatabaseError(QStringLiteral("%1: no connection is set").arg(objectName()));
+    return m_connection->Handle();
+}
+
+void DataSet::CheckActive() const
+{
+    if (m_state == dsInactive)
+        throw EDatabaseError(QStringLiteral("%1: Cannot perform this operation on a closed dataset")
+                                 .arg(objectName()));
+}
+
+void DataSet::CheckBrowseMode()
+{
+    CheckActive();
+    if (m_state == dsEdit || m_state == dsInsert)
+        Post();
+}
+
+void DataSet::SetState(State state)
+{
+    if (m_state == state)
+        return;
+    m_state = state;
+    emit StateChanged();
+}
+
+void DataSet::SetCurrent(qint64 row, bool bof, bool eof)
+{
+    m_bof = bof;
+    m_eof = eof;
+    if (row != m_pos) {
+        m_pos = row;
+        emit CurrentChanged(row);
+    }
+}
+
+void DataSet::NotifyReset()
+{
+    emit AboutToReset();
+    emit ResetDone();
+}
+
+void DataSet::Open()
+{
+    if (Active())
+        return;
+    if (!m_connection)
+        throw EDatabaseError(QStringLiteral("%1: no connection is set").arg(objectName()));
+    if (!m_connection->Connected())
+        m_connection->Open();
+    emit AboutToReset();
+    try {
+        DoOpen();
+    } catch (...) {
+        DoClose();
+        m_pos = -1;
+        m_bof = m_eof = true;
+        emit ResetDone();
+        throw;
+    }
+    m_state = dsBrowse;
+    const bool any = DoRow(0) != nullptr;
+    m_pos = any ? 0 : -1;
+    m_bof = true;
+    m_eof = !any;
+    emit ResetDone();
+    emit StateChanged();
+    emit CurrentChanged(m_pos);
+    emit AfterOpen();
+}
+
+void DataSet::Close()
+{
+    if (!Active())
+        return;
+    m_buffer.clear();
+    m_assigned.clear();
+    emit AboutToReset();
+    DoClose();
+    m_state = dsInactive;
+    m_pos = -1;
+    m_bof = m_eof = true;
+    emit ResetDone();
+    emit StateChanged();
+    emit CurrentChanged(-1);
+    emit AfterClose();
+}
+
+void DataSet::First()
+{
+    CheckBrowseMode();
+    const bool any = DoRow(0) != nullptr;
+    SetCurrent(any ? 0 : -1, true, !any);
+}
+
+void DataSet::Last()
+{
+    CheckBrowseMode();
+    const qint64 n = DoCount();
+    SetCurrent(n - 1, n == 0, true);
+}
+
+void DataSet::Next()
+{
+    CheckBrowseMode();
+    if (m_pos >= 0 && DoRow(m_pos + 1))
+        SetCurrent(m_pos + 1, false, false);
+    else
+        SetCurrent(m_pos, m_pos < 0, true);
+}
+
+void DataSet::Prior()
+{
+    CheckBrowseMode();
+    if (m_pos > 0)
+        SetCurrent(m_pos - 1, false, false);
+    else
+        SetCurrent(m_pos, true, m_pos < 0);
+}
+
+bool DataSet::IsEmpty()
+{
+    if (!Active())
+        return true;
+    return DoRow(0) == nullptr && m_state != dsInsert;
+}
+
+qint64 DataSet::RecordCount()
+{
+    CheckActive();
+    return DoCount();
+}
+
+bool DataSet::MoveTo(qint64 row)
+{
+    CheckBrowseMode();
+    if (row < 0 || !DoRow(row))
+        return false;
+    SetCurrent(row, false, false);
+    return true;
+}
+
+void DataSet::Append()
+{
+    CheckBrowseMode();
+    if (ReadOnly())
+        throw EDatabaseError(QStringLiteral("%1: the data set is read-only").arg(objectName()));
+    m_buffer = RowValues(FieldCount());
+    m_assigned.assign(size_t(FieldCount()), false);
+    m_insertPos = DoCount();
+    SetState(dsInsert);
+}
+
+void DataSet::Insert()
+{
+    CheckBrowseMode();
+    if (ReadOnly())
+        throw EDatabaseError(QStringLiteral("%1: the data set is read-only").arg(objectName()));
+    m_buffer = RowValues(FieldCount());
+    m_assigned.assign(size_t(FieldCount()), false);
+    m_insertPos = m_pos < 0 ? 0 : m_pos;
+    SetState(dsInsert);
+}
+
+void DataSet::Edit()
+{
+    CheckActive();
+    if (m_state == dsEdit || m_state == dsInsert)
+        return;
+    if (ReadOnly())
+        throw EDatabaseError(QStringLiteral("%1: the data set is read-only").arg(objectName()));
+    const RowValues *row = m_pos >= 0 ? DoRow(m_pos) : nullptr;
+    if (!row) {
+        Append();
+        return;
+    }
+    m_buffer = *row;
+    m_assigned.assign(size_t(FieldCount()), false);
+    SetState(dsEdit);
+}
+
+void DataSet::Post()
+{
+    CheckActive();
+    if (m_state != dsEdit && m_state != dsInsert)
+        return;
+    emit BeforePost();
+    if (m_state == dsInsert) {
+        const qint64 row = DoInsert(m_insertPos, m_buffer, m_assigned);
+        m_buffer.clear();
+        m_assigned.clear();
+        SetState(dsBrowse);
+        m_pos = -2;  // the posted row is a new current row even at the same position
+        SetCurrent(row, false, false);
+    } else {
+        DoUpdate(m_pos, m_buffer, m_assigned);
+        m_buffer.clear();
+        m_assigned.clear();
+        SetState(dsBrowse);
+        emit RowChanged(m_pos);
+        emit CurrentChanged(m_pos);
+    }
+    emit AfterPost();
+}
+
+void DataSet::Cancel()
+{
+    if (m_state != dsEdit && m_state != dsInsert)
+        return;
+    const bool editing = m_state == dsEdit;
+    m_buffer.clear();
+    m_assigned.clear();
+    SetState(dsBrowse);
+    if (editing)
+        emit RowChanged(m_pos);
+    emit CurrentChanged(m_pos);
+}
+
+void DataSet::Delete()
+{
+    CheckActive();
+    if (ReadOnly())
+        throw EDatabaseError(QStringLiteral("%1: the data set is read-only").arg(objectName()));
+    if (m_state == dsInsert) {
+        Cancel();
+        return;
+    }
+    Cancel();
+    if (m_pos < 0 || !DoRow(m_pos))
+        throw EDatabaseError(QStringLiteral("%1: Cannot perform this operation on an empty dataset")
+                                 .arg(objectName()));
+    const qint64 row = m_pos;
+    DoDelete(row);
+    const qint64 n = DoCount();
+    m_pos = -2;  // force the notice: the row under the cursor is another one now
+    if (n == 0)
+        SetCurrent(-1, true, true);
+    else
+        SetCurrent(std::min(row, n - 1), false, false);
+}
+
+Field *DataSet::FindField(const QString &name) const
+{
+    auto it = m_fieldIndex.constFind(name.toLower());
+    return it == m_fieldIndex.constEnd() ? nullptr : m_fields[size_t(*it)].get();
+}
+
+Field *DataSet::FieldByName(const QString &name) const
+{
+    Field *f = FindField(name);
+    if (!f)
+        throw EDatabaseError(QStringLiteral("%1: Field '%2' not found").arg(objectName(), name));
+    return f;
+}
+
+QStringList DataSet::FieldNames() const
+{
+    QStringList names;
+    for (const auto &f : m_fields)
+        names << f->FieldName();
+    return names;
+}
+
+bool DataSet::Locate(const QString &fieldName, const QVariant &value)
+{
+    CheckBrowseMode();
+    Field *f = FieldByName(fieldName);
+    QVariant v;
+    try {
+        v = f->Convert(value);
+    } catch (const EConvertError &) {
+        return false;  // a value the column cannot hold matches no row
+    }
+    const qint64 row = DoLocate(f->Index(), v);
+    if (row < 0)
+        return false;
+    SetCurrent(row, false, false);
+    return true;
+}
+
+QVariant DataSet::RowValue(qint64 row, int field)
+{
+    if (!Active() || field < 0 || field >= FieldCount())
+        return QVariant();
+    if ((m_state == dsEdit && row == m_pos))
+        return m_buffer.value(field);
+    const RowValues *values = DoRow(row);
+    return values ? values->value(field) : QVariant();
+}
+
+qint64 DataSet::DoInsert(qint64, const RowValues &, const std::vector<bool> &)
+{
+    throw EDatabaseError(QStringLiteral("%1: the data set is read-only").arg(objectName()));
+}
+
+void DataSet::DoUpdate(qint64, const RowValues &, const std::vector<bool> &)
+{
+    throw EDatabaseError(QStringLiteral("%1: the data set is read-only").arg(objectName()));
+}
+
+void DataSet::DoDelete(qint64)
+{
+    throw EDatabaseError(QStringLiteral("%1: the data set is read-only").arg(objectName()));
+}
+
+qint64 DataSet::DoLocate(int field, const QVariant &value)
+{
+    for (qint64 row = 0;; ++row) {
+        const RowValues *values = DoRow(row);
+        if (!values)
+            return -1;
+        if (SameValue(values->value(field), value))
+            return row;
+    }
+}
+
+Field *DataSet::AddFieldObject(const QString &name, FieldType type, int size, bool readOnly)
+{
+    const int index = FieldCount();
+    m_fields.push_back(std::make_unique<Field>(this, index, name, type, size, readOnly));
+    m_fieldIndex.insert(name.toLower(), index);
+    return m_fields.back().get();
+}
+
+void DataSet::ClearFields()
+{
+    m_fields.clear();
+    m_fieldIndex.clear();
+}
+
+QVariant DataSet::CurrentValue(int field)
+{
+    if (m_state == dsEdit || m_state == dsInsert)
+        return m_buffer.value(field);
+    if (m_state == dsInactive || m_pos < 0)
+        return QVariant();
+    const RowValues *row = DoRow(m_pos);
+    return row ? row->value(field) : QVariant();
+}
+
+void DataSet::AssignValue(int field, const QVariant &value)
+{
+    Field *f = m_fields[size_t(field)].get();
+    if (m_state != dsEdit && m_state != dsInsert)
+        throw EDatabaseError(QStringLiteral("%1: Dataset not in edit or insert mode").arg(objectName()));
+    if (f->ReadOnly())
+        throw EDatabaseError(QStringLiteral("Field '%1' cannot be modified").arg(f->FieldName()));
+    m_buffer[field] = f->Convert(value);
+    m_assigned[size_t(field)] = true;
+}
+
+// ---- Table ----
+
+Table::Table(Connection *connection, QObject *parent) : DataSet(connection, parent) {}
+
+Table::~Table() { Close(); }
+
+void Table::SetTableName(const QString &name)
+{
+    if (name == m_tableName)
+        return;
+    Close();
+    m_tableName = name;
+}
+
+void Table::AddField(const QString &name, FieldType type, int size, bool readOnly)
+{
+    if (Active())
+        throw EDatabaseError(QStringLiteral("%1: columns are declared while the table is closed").arg(objectName()));
+    m_declared.append({name, type, size, readOnly || type == ftAutoInc});
+    AddFieldObject(name, type, size, readOnly || type == ftAutoInc);
+}
+
+QString Table::Quoted(const QString &name) const { return QuoteName(name); }
+
+QStringList Table::ColumnNames()
+{
+    sqlite3 *db = Db();
+    const QString name = m_realName.isEmpty() ? m_tableName : m_realName;
+    SqlStatement st(db, QStringLiteral("SELECT name FROM pragma_table_info(?)"));
+    st.Bind(1, name);
+    QStringList names;
+    while (st.Step())
+        names << st.Column(0).toString();
+    return names;
+}
+
+void Table::DoOpen()
+{
+    sqlite3 *db = Db();
+    if (m_tableName.isEmpty())
+        throw EDatabaseError(QStringLiteral("%1: no table name is set").arg(objectName()));
+    {
+        SqlStatement st(db, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' "
+                                           "AND name = ? COLLATE NOCASE"));
+        st.Bind(1, m_tableName);
+        if (!st.Step())
+            throw EDatabaseError(QStringLiteral("Table '%1' not found in the database.").arg(m_tableName));
+        m_realName = st.Column(0).toString();
+    }
+    QHash<QString, QPair<QString, QString>> real;  // lower-case name -> (name, declared type)
+    QStringList order;
+    {
+        SqlStatement st(db, QStringLiteral("SELECT name, type FROM pragma_table_info(?)"));
+        st.Bind(1, m_realName);
+        while (st.Step()) {
+            const QString n = st.Column(0).toString();
+            real.insert(n.toLower(), {n, st.Column(1).toString()});
+            order << n;
+        }
+    }
+    m_columns.clear();
+    if (m_declared.isEmpty()) {
+        ClearFields();
+        for (const QString &n : std::as_const(order)) {
+            int size = 0;
+            const FieldType t = TypeFromDeclaration(real.value(n.toLower()).second, size);
+            AddFieldObject(n, t, size, false);
+            m_columns << n;
+        }
+    } else {
+        for (const Declared &d : std::as_const(m_declared)) {
+            auto it = real.constFind(d.name.toLower());
+            if (it == real.constEnd())
+                throw EDatabaseError(QStringLiteral("Column '%1' not found in table '%2'.").arg(d.name, m_realName));
+            m_columns << it->first;
+        }
+    }
+    QStringList quoted;
+    for (const QString &c : std::as_const(m_columns))
+        quoted << QuoteName(c);
+    m_fetch = SqlStatement(db, QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?")
+                                   .arg(quoted.isEmpty() ? QStringLiteral("NULL") : quoted.join(u','),
+                                        QuoteName(m_realName)));
+    // Counting and the highest row id are cheap (an index or the b-tree's edge): the ids
+    // themselves are read page by page when a position needs them.
+    qint64 count = 0;
+    {
+        SqlStatement st(db, QStringLiteral("SELECT count(*) FROM %1").arg(QuoteName(m_realName)));
+        if (st.Step())
+            count = st.ColumnInt64(0);
+    }
+    {
+        SqlStatement st(db, QStringLiteral("SELECT max(rowid) FROM %1").arg(QuoteName(m_realName)));
+        m_baseMax = st.Step() ? st.ColumnInt64(0) : 0;
+    }
+    m_ids.clear();
+    m_tail.clear();
+    m_cache.clear();
+    m_pending = count;
+    m_scanAfter = std::numeric_limits<qint64>::min();
+}
+
+void Table::DoClose()
+{
+    m_fetch = SqlStatement();
+    m_delete = SqlStatement();
+    m_inserts.clear();
+    m_updates.clear();
+    m_ids.clear();
+    m_ids.shrink_to_fit();
+    m_tail.clear();
+    m_cache.clear();
+    m_pending = 0;
+}
+
+qint64 Table::DoCount() { return qint64(m_ids.size()) + m_pending + qint64(m_tail.size()); }
+
+void Table::LoadBase(qint64 untilRow)
+{
+    while (m_pending > 0 && qint64(m_ids.size()) <= untilRow) {
+        const qint64 want = std::min(m_pending, std::max(kIdPage, untilRow - qint64(m_ids.size()) + 1));
+        SqlStatement st(Db(), QStringLiteral("SELECT rowid FROM %1 WHERE rowid > ? AND rowid <= ? "
+                                             "ORDER BY rowid LIMIT ?").arg(QuoteName(m_realName)));
+        st.Bind(1, m_scanAfter);
+        st.Bind(2, m_baseMax);
+        st.Bind(3, want);
+        qint64 got = 0;
+        m_ids.reserve(m_ids.size() + size_t(want));
+        while (st.Step()) {
+            m_scanAfter = st.ColumnInt64(0);
+            m_ids.push_back(m_scanAfter);
+            ++got;
+        }
+        m_pending -= got;
+        if (got < want)
+            m_pending = 0;  // rows deleted by another statement since the open
+    }
+    if (m_pending == 0 && !m_tail.empty()) {
+        m_ids.insert(m_ids.end(), m_tail.begin(), m_tail.end());
+        m_tail.clear();
+    }
+}
+
+qint64 Table::IdAt(qint64 row)
+{
+    if (row < 0)
+        return -1;
+    if (row < qint64(m_ids.size()))
+        return m_ids[size_t(row)];
+    if (row < qint64(m_ids.size()) + m_pending)
+        LoadBase(row);
+    if (row < qint64(m_ids.size()))
+        return m_ids[size_t(row)];
+    const qint64 t = row - qint64(m_ids.size()) - m_pending;
+    return t >= 0 && t < qint64(m_tail.size()) ? m_tail[size_t(t)] : -1;
+}
+
+qint64 Table::PositionOf(qint64 rowid)
+{
+    for (size_t i = 0; i < m_tail.size(); ++i)
+        if (m_tail[i] == rowid)
+            return qint64(m_ids.size()) + m_pending + qint64(i);
+    for (;;) {
+        const auto it = std::find(m_ids.begin(), m_ids.end(), rowid);
+        if (it != m_ids.end())
+            return qint64(it - m_ids.begin());
+        if (m_pending == 0 || rowid > m_baseMax || rowid <= m_scanAfter)
+            return -1;
+        LoadBase(qint64(m_ids.size()));
+    }
+}
+
+const RowValues *Table::DoRow(qint64 row)
+{
+    const qint64 id = IdAt(row);
+    if (id < 0)
+        return nullptr;
+    auto it = m_cache.constFind(id);
+    if (it != m_cache.constEnd())
+        return &it.value();
+    RowValues values(FieldCount());
+    m_fetch.Reset();
+    m_fetch.Bind(1, id);
+    if (m_fetch.Step()) {
+        for (int i = 0; i < FieldCount(); ++i)
+            values[i] = ConvertStored(*Fields(i), m_fetch.Column(i));
+    }
+    m_fetch.Reset();
+    if (m_cache.size() >= kRowCacheSize)
+        m_cache.clear();
+    return &m_cache.insert(id, values).value();
+}
+
+void Table::CheckLengths(const RowValues &values, const std::vector<bool> &assigned) const
+{
+    for (int i = 0; i < FieldCount(); ++i) {
+        const Field *f = Fields(i);
+        if (!assigned[size_t(i)] || f->DataType() != ftString || f->Size() <= 0)
+            continue;
+        const qsizetype len = values[i].toString().size();
+        if (len > f->Size())
+            throw EDatabaseError(QStringLiteral("The field '%1.%2' is too small to accept the amount of data "
+                                                "you attempted to add (%3 characters, at most %4).")
+                                     .arg(m_realName, f->FieldName()).arg(len).arg(f->Size()));
+    }
+}
+
+SqlStatement &Table::CachedStatement(std::unordered_map<quint64, SqlStatement> &cache, quint64 key,
+                                     const std::function<QString()> &sql)
+{
+    auto it = cache.find(key);
+    if (it == cache.end())
+        it = cache.emplace(key, SqlStatement(Db(), sql())).first;
+    return it->second;
+}
+
+qint64 Table::DoInsert(qint64 row, const RowValues &values, const std::vector<bool> &assigned)
+{
+    CheckLengths(values, assigned);
+    const int n = FieldCount();
+    quint64 key = 0;
+    for (int i = 0; i < n && i < 64; ++i)
+        if (assigned[size_t(i)])
+            key |= quint64(1) << i;
+    auto makeSql = [&] {
+        QStringList cols, marks;
+        for (int i = 0; i < n; ++i)
+            if (assigned[size_t(i)]) {
+                cols << QuoteName(m_columns[i]);
+                marks << QStringLiteral("?");
+            }
+        if (cols.isEmpty())
+            return QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(QuoteName(m_realName));
+        return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+            .arg(QuoteName(m_realName), cols.join(u','), marks.join(u','));
+    };
+    SqlStatement fresh;
+    SqlStatement &st = n <= 64 ? CachedStatement(m_inserts, key, makeSql) : (fresh = SqlStatement(Db(), makeSql()));
+    st.Reset();
+    int b = 1;
+    for (int i = 0; i < n; ++i)
+        if (assigned[size_t(i)])
+            st.Bind(b++, values[i]);
+    st.Step();
+    st.Reset();
+    const qint64 id = sqlite3_last_insert_rowid(Db());
+    m_cache.remove(id);
+
+    const qint64 count = DoCount();
+    qint64 pos = std::clamp<qint64>(row, 0, count);
+    if (pos < count)
+        LoadBase(pos);
+    emit AboutToInsertRow(pos);
+    if (pos >= count) {
+        if (m_pending > 0)
+            m_tail.push_back(id);
+        else
+            m_ids.push_back(id);
+    } else if (pos < qint64(m_ids.size())) {
+        m_ids.insert(m_ids.begin() + pos, id);
+    } else {
+        m_tail.insert(m_tail.begin() + (pos - qint64(m_ids.size()) - m_pending), id);
+    }
+    emit RowInserted(pos);
+    return pos;
+}
+
+void Table::DoUpdate(qint64 row, const RowValues &values, const std::vector<bool> &assigned)
+{
+    CheckLengths(values, assigned);
+    const int n = FieldCount();
+    quint64 key = 0;
+    for (int i = 0; i < n && i < 64; ++i)
+        if (assigned[size_t(i)])
+            key |= quint64(1) << i;
+    if (key == 0 && n <= 64)
+        return;
+    const qint64 id = IdAt(row);
+    auto makeSql = [&] {
+        QStringList sets;
+        for (int i = 0; i < n; ++i)
+            if (assigned[size_t(i)])
+                sets << QuoteName(m_columns[i]) + QStringLiteral(" = ?");
+        return QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?").arg(QuoteName(m_realName), sets.join(u','));
+    };
+    SqlStatement fresh;
+    SqlStatement &st = n <= 64 ? CachedStatement(m_updates, key, makeSql) : (fresh = SqlStatement(Db(), makeSql()));
+    st.Reset();
+    int b = 1;
+    for (int i = 0; i < n; ++i)
+        if (assigned[size_t(i)])
+            st.Bind(b++, values[i]);
+    st.Bind(b, id);
+    st.Step();
+    st.Reset();
+    m_cache.remove(id);
+    if (sqlite3_changes(Db()) == 0)
+        throw EDatabaseError(QStringLiteral("Row cannot be located for updating. Some values may have been "
+                                            "changed since it was last read."));
+}
+
+void Table::DoDelete(qint64 row)
+{
+    const qint64 id = IdAt(row);
+    if (m_delete.IsNull())
+        m_delete = SqlStatement(Db(), QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(QuoteName(m_realName)));
+    m_delete.Reset();
+    m_delete.Bind(1, id);
+    m_delete.Step();
+    m_delete.Reset();
+    emit AboutToRemoveRow(row);
+    if (row < qint64(m_ids.size()))
+        m_ids.erase(m_ids.begin() + row);
+    else
+        m_tail.erase(m_tail.begin() + (row - qint64(m_ids.size()) - m_pending));
+    m_cache.remove(id);
+    emit RowRemoved(row);
+}
+
+qint64 Table::DoLocate(int field, const QVariant &value)
+{
+    const bool isNull = !value.isValid() || value.isNull();
+    SqlStatement st(Db(), QStringLiteral("SELECT rowid FROM %1 WHERE %2 %3 ORDER BY rowid")
+                              .arg(QuoteName(m_realName), QuoteName(m_columns[field]),
+                                   isNull ? QStringLiteral("IS NULL") : QStringLiteral("= ?")));
+    if (!isNull)
+        st.Bind(1, value);
+    std::vector<qint64> ids;
+    while (st.Step())
+        ids.push_back(st.ColumnInt64(0));
+    st = SqlStatement();
+    for (const qint64 id : ids) {
+        const qint64 pos = PositionOf(id);
+        if (pos >= 0)
+            return pos;
+    }
+    return -1;
+}
+
+// ---- Query ----
+
+Query::Query(Connection *connection, QObject *parent) : DataSet(connection, parent)
+{
+    m_sql.m_onChange = [this] { StatementChanged(); };
+}
+
+Query::~Query()
+{
+    m_sql.m_onChange = nullptr;
+    Close();
+}
+
+void Query::DeclareParam(const QString &name)
+{
+    if (!FindParam(name))
+        m_params.push_back(std::make_unique<Param>(name));
+}
+
+Param *Query::FindParam(const QString &name) const
+{
+    for (const auto &p : m_params)
+        if (p->Name().compare(name, Qt::CaseInsensitive) == 0)
+            return p.get();
+    return nullptr;
+}
+
+Param *Query::ParamByName(const QString &name) const
+{
+    Param *p = FindParam(name);
+    if (!p)
+        throw EDatabaseError(QStringLiteral("%1: Parameter '%2' not found").arg(objectName(), name));
+    return p;
+}
+
+void Query::StatementChanged()
+{
+    Close();
+    // Placeholders are ":name" outside quotes and comments; values of names kept stay assigned.
+    const QString text = m_sql.Text();
+    QStringList names;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == u'\'' || c == u'"' || c == u'[') {
+            const QChar close = c == u'[' ? QChar(u']') : c;
+            for (++i; i < text.size() && text[i] != close; ++i) {
+            }
+        } else if (c == u'-' && i + 1 < text.size() && text[i + 1] == u'-') {
+            while (i < text.size() && text[i] != u'\n')
+                ++i;
+        } else if (c == u':' && i + 1 < text.size() && (text[i + 1].isLetter() || text[i + 1] == u'_')) {
+            qsizetype j = i + 1;
+            while (j < text.size() && (text[j].isLetterOrNumber() || text[j] == u'_'))
+                ++j;
+            const QString name = text.mid(i + 1, j - i - 1);
+            if (!names.contains(name, Qt::CaseInsensitive))
+                names << name;
+            i = j - 1;
+        }
+    }
+    std::vector<std::unique_ptr<Param>> params;
+    for (const QString &name : std::as_const(names)) {
+        auto it = std::find_if(m_params.begin(), m_params.end(),
+                               [&](const auto &p) { return p->Name().compare(name, Qt::CaseInsensitive) == 0; });
+        if (it != m_params.end())
+            params.push_back(std::move(*it));
+        else
+            params.push_back(std::make_unique<Param>(name));
+    }
+    m_params = std::move(params);
+}
+
+void Query::BindParams(SqlStatement &st) const
+{
+    for (const auto &p : m_params) {
+        const int index = sqlite3_bind_parameter_index(st.Handle(), (u':' + p->Name()).toUtf8().constData());
+        if (index == 0)
+            continue;
+        if (!p->Assigned())
+            throw EDatabaseError(QStringLiteral("%1: No value given for parameter '%2'").arg(objectName(), p->Name()));
+        st.Bind(index, p->Value());
+    }
+}
+
+void Query::DoOpen()
+{
+    sqlite3 *db = Db();
+    const QString text = JetSql::Translate(m_sql.Text());
+    if (text.trimmed().isEmpty())
+        throw EDatabaseError(QStringLiteral("%1: the query has no statement").arg(objectName()));
+    m_stmt = SqlStatement(db, text);
+    if (m_stmt.ColumnCount() == 0)
+        throw EDatabaseError(QStringLiteral("%1: the statement returns no rows (use ExecSQL)").arg(objectName()));
+    BindParams(m_stmt);
+
+    // Columns of the same name from two tables are told apart by their table, as Jet did.
+    const int n = m_stmt.ColumnCount();
+    QStringList names;
+    for (int i = 0; i < n; ++i)
+        names << QString::fromUtf8(sqlite3_column_name(m_stmt.Handle(), i));
+    ClearFields();
+    for (int i = 0; i < n; ++i) {
+        QString name = names[i];
+        if (names.count(name) > 1 || FindField(name)) {
+            const char *table = sqlite3_column_table_name(m_stmt.Handle(), i);
+            if (table)
+                name = QString::fromUtf8(table) + u'.' + name;
+            if (FindField(name))
+                name += QStringLiteral("_%1").arg(i);
+        }
+        int size = 0;
+        const char *decl = sqlite3_column_decltype(m_stmt.Handle(), i);
+        const FieldType t = decl ? TypeFromDeclaration(QString::fromUtf8(decl), size) : ftUnknown;
+        AddFieldObject(name, t, size, true);
+    }
+    m_rows.clear();
+    m_rowsBase = 0;
+    m_next = 0;
+    m_done = false;
+    m_total = -1;
+}
+
+void Query::DoClose()
+{
+    m_stmt = SqlStatement();
+    m_rows.clear();
+    m_rowsBase = 0;
+    m_next = 0;
+    m_done = false;
+    m_total = -1;
+    ClearFields();
+}
+
+void Query::Restart()
+{
+    m_stmt.Reset();
+    BindParams(m_stmt);
+    m_rows.clear();
+    m_rowsBase = 0;
+    m_next = 0;
+    m_done = false;
+}
+
+const RowValues *Query::DoRow(qint64 row)
+{
+    if (row < 0 || m_stmt.IsNull())
+        return nullptr;
+    if (row < m_rowsBase)
+        Restart();
+    while (m_next <= row && !m_done) {
+        if (m_stmt.Step()) {
+            RowValues values(FieldCount());
+            for (int i = 0; i < FieldCount(); ++i)
+                values[i] = ConvertStored(*Fields(i), m_stmt.Column(i));
+            m_rows.push_back(std::move(values));
+            ++m_next;
+            if (m_rows.size() > kQueryWindow) {
+                m_rows.pop_front();
+                ++m_rowsBase;
+            }
+        } else {
+            m_done = true;
+            m_total = m_next;
+        }
+    }
+    if (row >= m_rowsBase && row < m_next)
+        return &m_rows[size_t(row - m_rowsBase)];
+    return nullptr;
+}
+
+qint64 Query::DoCount()
+{
+    if (m_done || m_total >= 0)
+        return m_total;
+    QString text = JetSql::Translate(m_sql.Text()).trimmed();
+    while (text.endsWith(u';'))
+        text.chop(1);
+    SqlStatement st(Db(), QStringLiteral("SELECT count(*) FROM (%1)").arg(text));
+    BindParams(st);
+    m_total = st.Step() ? st.ColumnInt64(0) : 0;
+    return m_total;
+}
+
+int Query::ExecSQL()
+{
+    if (m_connection && !m_connection->Connected())
+        m_connection->Open();
+    sqlite3 *db = Db();
+    QByteArray utf8 = JetSql::Translate(m_sql.Text()).toUtf8();
+    if (utf8.trimmed().isEmpty())
+        throw EDatabaseError(QStringLiteral("%1: the query has no statement").arg(objectName()));
+    const qint64 before = sqlite3_total_changes64(db);
+    while (!utf8.trimmed().isEmpty()) {
+        int consumed = 0;
+        SqlStatement st(db, utf8, consumed);
+        if (!st.IsNull()) {
+            BindParams(st);
+            while (st.Step()) {
+            }
+        }
+        utf8 = utf8.mid(consumed);
+    }
+    return int(sqlite3_total_changes64(db) - before);
+}

@@ -1,0 +1,240 @@
+#include "store/dataaccess/DataSetModel.h"
+
+#include "store/dataaccess/DataSet.h"
+#include "store/dataaccess/DataSource.h"
+#include "store/dataaccess/JetSql.h"
+
+#include <QAbstractItemView>
+#include <QItemSelectionModel>
+#include <QTableView>
+
+DataSetModel::DataSetModel(DataSource *source, QObject *parent) : QAbstractTableModel(parent), m_source(source)
+{
+    if (source) {
+        connect(source, &DataSource::DataSetChanged, this, &DataSetModel::Rebind);
+        connect(source, &DataSource::EnabledChanged, this, [this] {
+            BeginReset();
+            EndReset();
+        });
+    }
+    Rebind();
+}
+
+void DataSetModel::AddColumn(const QString &fieldName, const QString &title, int width)
+{
+    BeginReset();
+    m_columns.append({fieldName, title, width});
+    EndReset();
+    ApplyWidths();
+}
+
+void DataSetModel::ClearColumns()
+{
+    BeginReset();
+    m_columns.clear();
+    EndReset();
+}
+
+DataSet *DataSetModel::Shown() const
+{
+    if (!m_source || !m_source->Enabled() || !m_dataSet || !m_dataSet->Active())
+        return nullptr;
+    return m_dataSet;
+}
+
+int DataSetModel::FieldOf(int column) const
+{
+    DataSet *ds = m_dataSet;
+    if (!ds)
+        return -1;
+    if (m_columns.isEmpty())
+        return column < ds->FieldCount() ? column : -1;
+    if (column < 0 || column >= m_columns.size())
+        return -1;
+    const Field *f = ds->FindField(m_columns[column].fieldName);
+    return f ? f->Index() : -1;
+}
+
+void DataSetModel::BeginReset()
+{
+    if (!m_resetting) {
+        m_resetting = true;
+        beginResetModel();
+    }
+}
+
+void DataSetModel::EndReset()
+{
+    if (m_resetting) {
+        m_resetting = false;
+        endResetModel();
+        ApplyWidths();
+        if (DataSet *ds = Shown())
+            FollowCurrent(ds->RecNo());
+    }
+}
+
+void DataSetModel::Rebind()
+{
+    BeginReset();
+    for (const auto &link : std::as_const(m_links))
+        disconnect(link);
+    m_links.clear();
+    m_dataSet = m_source ? m_source->GetDataSet() : nullptr;
+    if (DataSet *ds = m_dataSet) {
+        m_links << connect(ds, &DataSet::AboutToReset, this, &DataSetModel::BeginReset);
+        m_links << connect(ds, &DataSet::ResetDone, this, &DataSetModel::EndReset);
+        m_links << connect(ds, &DataSet::AboutToInsertRow, this, [this](qint64 row) {
+            if (Shown() && !m_resetting) {
+                m_inserting = true;
+                beginInsertRows(QModelIndex(), int(row), int(row));
+            }
+        });
+        m_links << connect(ds, &DataSet::RowInserted, this, [this](qint64) {
+            if (m_inserting) {
+                m_inserting = false;
+                endInsertRows();
+            }
+        });
+        m_links << connect(ds, &DataSet::AboutToRemoveRow, this, [this](qint64 row) {
+            if (Shown() && !m_resetting) {
+                m_removing = true;
+                beginRemoveRows(QModelIndex(), int(row), int(row));
+            }
+        });
+        m_links << connect(ds, &DataSet::RowRemoved, this, [this](qint64) {
+            if (m_removing) {
+                m_removing = false;
+                endRemoveRows();
+            }
+        });
+        m_links << connect(ds, &DataSet::RowChanged, this, [this](qint64 row) {
+            if (Shown() && row >= 0)
+                emit dataChanged(index(int(row), 0), index(int(row), columnCount() - 1));
+        });
+        m_links << connect(ds, &DataSet::CurrentChanged, this, &DataSetModel::FollowCurrent);
+    }
+    EndReset();
+}
+
+void DataSetModel::FollowCurrent(qint64 row)
+{
+    if (!m_view || m_syncing || m_resetting || !m_view->selectionModel())
+        return;
+    m_syncing = true;
+    if (row >= 0 && row < rowCount()) {
+        const int col = qMax(0, m_view->currentIndex().column());
+        const QModelIndex idx = index(int(row), col);
+        m_view->selectionModel()->setCurrentIndex(idx, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    } else {
+        m_view->selectionModel()->clearCurrentIndex();
+    }
+    m_syncing = false;
+}
+
+void DataSetModel::AttachView(QAbstractItemView *view)
+{
+    m_view = view;
+    view->setModel(this);
+    connect(view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex &current) {
+                DataSet *ds = Shown();
+                if (m_syncing || !ds || !current.isValid() || current.row() == ds->RecNo())
+                    return;
+                m_syncing = true;
+                try {
+                    ds->MoveTo(current.row());
+                } catch (...) {
+                    m_syncing = false;
+                    throw;
+                }
+                m_syncing = false;
+            });
+    ApplyWidths();
+    if (DataSet *ds = Shown())
+        FollowCurrent(ds->RecNo());
+}
+
+void DataSetModel::ApplyWidths()
+{
+    auto *table = qobject_cast<QTableView *>(m_view.data());
+    if (!table)
+        return;
+    for (int i = 0; i < m_columns.size(); ++i)
+        if (m_columns[i].width >= 0)
+            table->setColumnWidth(i, m_columns[i].width);
+}
+
+int DataSetModel::rowCount(const QModelIndex &parent) const
+{
+    DataSet *ds = Shown();
+    if (parent.isValid() || !ds)
+        return 0;
+    return int(ds->RecordCount());
+}
+
+int DataSetModel::columnCount(const QModelIndex &parent) const
+{
+    if (parent.isValid())
+        return 0;
+    if (!m_columns.isEmpty())
+        return int(m_columns.size());
+    return m_dataSet ? m_dataSet->FieldCount() : 0;
+}
+
+QVariant DataSetModel::data(const QModelIndex &index, int role) const
+{
+    DataSet *ds = Shown();
+    if (!ds || !index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole))
+        return QVariant();
+    const int field = FieldOf(index.column());
+    if (field < 0)
+        return QVariant();
+    const QVariant v = ds->RowValue(index.row(), field);
+    if (role == Qt::EditRole || !v.isValid() || v.isNull())
+        return v;
+    if (v.typeId() == QMetaType::QDateTime)
+        return JetSql::DateTimeToStr(v.toDateTime());
+    if (v.typeId() == QMetaType::Double)
+        return QString::number(v.toDouble(), 'g', 15);
+    return v.toString();
+}
+
+QVariant DataSetModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (role != Qt::DisplayRole || orientation != Qt::Horizontal)
+        return QAbstractTableModel::headerData(section, orientation, role);
+    if (!m_columns.isEmpty()) {
+        if (section < 0 || section >= m_columns.size())
+            return QVariant();
+        const Column &c = m_columns[section];
+        return c.title.isEmpty() ? c.fieldName : c.title;
+    }
+    if (m_dataSet && section >= 0 && section < m_dataSet->FieldCount())
+        return m_dataSet->Fields(section)->FieldName();
+    return QVariant();
+}
+
+Qt::ItemFlags DataSetModel::flags(const QModelIndex &index) const
+{
+    Qt::ItemFlags f = QAbstractTableModel::flags(index);
+    DataSet *ds = Shown();
+    const int field = FieldOf(index.column());
+    if (ds && field >= 0 && !ds->ReadOnly() && !ds->Fields(field)->ReadOnly())
+        f |= Qt::ItemIsEditable;
+    return f;
+}
+
+bool DataSetModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    DataSet *ds = Shown();
+    const int field = FieldOf(index.column());
+    if (role != Qt::EditRole || !ds || field < 0 || ds->ReadOnly())
+        return false;
+    if (!ds->MoveTo(index.row()))
+        return false;
+    ds->Edit();
+    ds->Fields(field)->SetValue(value);
+    ds->Post();
+    return true;
+}

@@ -1,0 +1,559 @@
+// The data-access layer on real database files: opening, refusing bad files, tables, queries,
+// data sources and the grid model.
+#include "platform/Exception.h"
+#include "store/dataaccess/DataSet.h"
+#include "store/dataaccess/DataSetModel.h"
+#include "store/dataaccess/DataSource.h"
+#include "store/dataaccess/JetSql.h"
+#include "support/DatabaseFixture.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QtTest>
+#include <sqlite3.h>
+
+namespace {
+
+QString ConnectionStringFor(const QString &file)
+{
+    return QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;User ID=Admin;;Data Source=") + file +
+           QStringLiteral(";Mode=Share Deny None;Extended Properties=\"\";Jet OLEDB:SFP=False");
+}
+
+// A connection on a fresh database with the download table declared as the data module does.
+struct Db {
+    QString file;
+    Connection connection;
+    Table downloads{&connection};
+    explicit Db(const QString &path = QString())
+    {
+        file = path.isEmpty() ? DatabaseFixture::MakeDatabase(DatabaseFixture::TempDir() + QStringLiteral("/t.mdb")) : path;
+        connection.SetConnectionString(ConnectionStringFor(file));
+        downloads.setObjectName(QStringLiteral("L3DownLoadTbl"));
+        downloads.SetTableName(QStringLiteral("DownloadReqTable"));
+        downloads.AddField(QStringLiteral("DownLoad"), ftAutoInc);
+        downloads.AddField(QStringLiteral("DovraID"), ftString, 30);
+        downloads.AddField(QStringLiteral("DateTime"), ftDateTime);
+        downloads.AddField(QStringLiteral("FromDate"), ftDateTime);
+        downloads.AddField(QStringLiteral("ToDate"), ftDateTime);
+    }
+    qint64 AddDownload(const QString &unit)
+    {
+        downloads.Open();
+        downloads.Append();
+        downloads.FieldByName(QStringLiteral("DovraID"))->SetValue(unit);
+        downloads.FieldByName(QStringLiteral("DateTime"))->SetValue(QDateTime(QDate(2021, 3, 4), QTime(5, 6, 7)));
+        downloads.Post();
+        return downloads.FieldByName(QStringLiteral("DownLoad"))->AsInteger();
+    }
+};
+
+}  // namespace
+
+class TestDataAccess : public QObject {
+    Q_OBJECT
+private slots:
+    void badFilesFailAndStayUntouched_data();
+    void badFilesFailAndStayUntouched();
+    void dataSourceEntryEndsAtSemicolon();
+    void openListsTablesInWalMode();
+    void lockedFileFailsAfterBusyTimeout();
+    void postWhileAnotherWriterHoldsTheLock();
+    void tableOpenChecksDeclaredColumns_data();
+    void tableOpenChecksDeclaredColumns();
+    void postKeepsNewRowCurrentWithEngineKey();
+    void keysAreNeverReused();
+    void navigationAndEmptyTable();
+    void locateIsWholeValueWithCaseBlindColumn_data();
+    void locateIsWholeValueWithCaseBlindColumn();
+    void tooLongTextRaisesOnPostAndStoresNothing();
+    void editAndDeleteRows();
+    void execSqlReturnsRowsAffected();
+    void formatUsesTheUserDateSeparator();
+    void queryParametersAreValuesNotSql();
+    void queryVisitsEveryRowOnceAndQualifiesDuplicateColumns();
+    void queryWithoutRowsReadsEmptyText();
+    void changingTheStatementClosesTheQuery();
+    void closingTheConnectionClosesEveryDataSet();
+    void snapshotIgnoresRowsAddedBehindIt();
+    void dataSourceRaisesUpdateDataBeforeEachPost();
+    void modelFollowsCurrentRowBothWays();
+    void modelEditsPostThroughTheDataSet();
+};
+
+void TestDataAccess::badFilesFailAndStayUntouched_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("empty file") << QByteArray();
+    QTest::newRow("text file") << QByteArray("Standard Jet DB\nnot really a database\n");
+    QByteArray corrupt("SQLite format 3", 16);
+    corrupt += QByteArray(4096 - 16, '\x5a');
+    QTest::newRow("engine header, garbage after") << corrupt;
+}
+
+void TestDataAccess::badFilesFailAndStayUntouched()
+{
+    QFETCH(QByteArray, content);
+    const QString file = DatabaseFixture::TempDir() + QStringLiteral("/bad.mdb");
+    {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(content);
+    }
+    Connection c;
+    c.SetConnectionString(ConnectionStringFor(file));
+    QVERIFY_THROWS_EXCEPTION(EDatabaseError, c.Open());
+    QVERIFY(!c.Connected());
+    QCOMPARE(DatabaseFixture::FileBytes(file), content);
+    QVERIFY(!QFileInfo::exists(file + QStringLiteral("-wal")));
+    QVERIFY(!QFileInfo::exists(file + QStringLiteral("-journal")));
+}
+
+void TestDataAccess::dataSourceEntryEndsAtSemicolon()
+{
+    const QString dir = DatabaseFixture::TempDir();
+    const QString file = DatabaseFixture::MakeDatabase(dir + QStringLiteral("/a;b.mdb"));
+    QCOMPARE(Connection::DataSourceOf(ConnectionStringFor(file)), dir + QStringLiteral("/a"));
+    Connection c;
+    c.SetConnectionString(ConnectionStringFor(file));
+    try {
+        c.Open();
+        QFAIL("opened a path cut at its semicolon");
+    } catch (const EDatabaseError &e) {
+        QVERIFY2(e.Message().contains(dir + QStringLiteral("/a'")), qPrintable(e.Message()));
+    }
+    QVERIFY(!c.Connected());
+    QVERIFY(!QFileInfo::exists(dir + QStringLiteral("/a")));  // nothing created in its place
+}
+
+void TestDataAccess::openListsTablesInWalMode()
+{
+    QVERIFY(Connection::Version().startsWith(QLatin1String("SQLite 3.")));
+    Db db;
+    db.connection.Open();
+    QVERIFY(db.connection.Connected());
+    QStringList names{QStringLiteral("stale")};
+    db.connection.GetTableNames(names);
+    QCOMPARE(names, (QStringList{"DownloadReqTable", "EquipmentTable", "EventTable"}));
+    Query q(&db.connection);
+    q.SQL().Add(QStringLiteral("PRAGMA journal_mode"));
+    q.Open();
+    QCOMPARE(q.Fields(0)->AsString(), QStringLiteral("wal"));
+    QCOMPARE(db.connection.DataSetCount(), 2);
+}
+
+void TestDataAccess::lockedFileFailsAfterBusyTimeout()
+{
+    // The shipped file uses a rollback journal until first opened; another program's exclusive
+    // transaction then keeps readers out.
+    const QString file = DatabaseFixture::MakeDatabase(DatabaseFixture::TempDir() + QStringLiteral("/l.mdb"));
+    sqlite3 *other = nullptr;
+    QCOMPARE(sqlite3_open(file.toUtf8().constData(), &other), SQLITE_OK);
+    QCOMPARE(sqlite3_exec(other, "BEGIN EXCLUSIVE; INSERT INTO EquipmentTable VALUES ('1','x','','','','')",
+                          nullptr, nullptr, nullptr), SQLITE_OK);
+    const QByteArray before = DatabaseFixture::FileBytes(file);
+    Connection c;
+    c.SetBusyTimeout(100);
+    c.SetConnectionString(ConnectionStringFor(file));
+    try {
+        c.Open();
+        QFAIL("opened a file locked by another writer");
+    } catch (const EDatabaseError &e) {
+        QVERIFY2(e.Message().contains(QLatin1String("in use")), qPrintable(e.Message()));
+    }
+    QVERIFY(!c.Connected());
+    QCOMPARE(DatabaseFixture::FileBytes(file), before);
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    c.Open();
+    QVERIFY(c.Connected());
+}
+
+void TestDataAccess::postWhileAnotherWriterHoldsTheLock()
+{
+    Db db;
+    db.connection.SetBusyTimeout(100);
+    db.AddDownload(QStringLiteral("first"));
+    sqlite3 *other = nullptr;
+    QCOMPARE(sqlite3_open(db.file.toUtf8().constData(), &other), SQLITE_OK);
+    QCOMPARE(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    db.downloads.Append();
+    db.downloads.FieldByName(QStringLiteral("DovraID"))->SetValue(QStringLiteral("second"));
+    QVERIFY_THROWS_EXCEPTION(EDatabaseError, db.downloads.Post());
+    QCOMPARE(db.downloads.GetState(), DataSet::dsInsert);  // the row is kept for another try
+    QCOMPARE(db.downloads.RecordCount(), 1);
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    db.downloads.Post();
+    QCOMPARE(db.downloads.RecordCount(), 2);
+    QCOMPARE(db.downloads.FieldByName(QStringLiteral("DovraID"))->AsString(), QStringLiteral("second"));
+}
+
+void TestDataAccess::tableOpenChecksDeclaredColumns_data()
+{
+    QTest::addColumn<QString>("tableName");
+    QTest::addColumn<QStringList>("columns");
+    QTest::addColumn<QString>("missing");  // empty: opens
+    QTest::newRow("names in other case") << "downloadreqtable" << QStringList{"download", "DOVRAID"} << "";
+    QTest::newRow("missing table") << "NoSuchTable" << QStringList{"DownLoad"} << "NoSuchTable";
+    QTest::newRow("missing column") << "EventTable" << QStringList{"DownLoad", "Speed"} << "Speed";
+}
+
+void TestDataAccess::tableOpenChecksDeclaredColumns()
+{
+    QFETCH(QString, tableName);
+    QFETCH(QStringList, columns);
+    QFETCH(QString, missing);
+    Db db;
+    db.connection.Open();
+    Table t(&db.connection);
+    t.SetTableName(tableName);
+    for (const QString &c : columns)
+        t.AddField(c, ftString);
+    if (missing.isEmpty()) {
+        t.Open();
+        QVERIFY(t.Active());
+        QVERIFY(t.FindField(QStringLiteral("DOWNLOAD")));
+        QVERIFY(!t.FindField(QStringLiteral("Product")));  // extra columns are not fields
+        return;
+    }
+    try {
+        t.Open();
+        QFAIL("opened");
+    } catch (const EDatabaseError &e) {
+        QVERIFY2(e.Message().contains(QLatin1Char('\'') + missing + QLatin1Char('\'')), qPrintable(e.Message()));
+    }
+    QVERIFY(!t.Active());
+}
+
+void TestDataAccess::postKeepsNewRowCurrentWithEngineKey()
+{
+    Db db;
+    const qint64 first = db.AddDownload(QStringLiteral("0042"));
+    const qint64 second = db.AddDownload(QStringLiteral("0043"));
+    QVERIFY(first > 0);
+    QVERIFY(second > first);
+    QCOMPARE(db.downloads.FieldByName(QStringLiteral("dovraid"))->AsString(), QStringLiteral("0043"));
+    QCOMPARE(db.downloads.FieldByName(QStringLiteral("DateTime"))->AsDateTime(),
+             QDateTime(QDate(2021, 3, 4), QTime(5, 6, 7)));
+    QCOMPARE(db.downloads.RecordCount(), 2);
+    db.downloads.Close();
+    db.downloads.Open();
+    db.downloads.Last();
+    QCOMPARE(db.downloads.FieldByName(QStringLiteral("DownLoad"))->AsInteger(), second);
+    QVERIFY(db.downloads.Eof());
+    // Dates are stored as text of one form.
+    Query q(&db.connection);
+    q.SQL().Add(QStringLiteral("select DateTime || '', typeof(DateTime) from DownloadReqTable"));
+    q.Open();
+    QCOMPARE(q.Fields(0)->AsString(), QStringLiteral("2021-03-04 05:06:07"));
+    QCOMPARE(q.Fields(1)->AsString(), QStringLiteral("text"));
+    // The key is the engine's.
+    QVERIFY_THROWS_EXCEPTION(EDatabaseError, db.downloads.Edit(),
+                             db.downloads.FieldByName(QStringLiteral("DownLoad"))->SetValue(7));
+}
+
+void TestDataAccess::keysAreNeverReused()
+{
+    Db db;
+    db.AddDownload(QStringLiteral("a"));
+    const qint64 last = db.AddDownload(QStringLiteral("b"));
+    db.downloads.Delete();
+    QCOMPARE(db.downloads.RecordCount(), 1);
+    QVERIFY(db.AddDownload(QStringLiteral("c")) > last);
+}
+
+void TestDataAccess::navigationAndEmptyTable()
+{
+    Db db;
+    db.downloads.Open();
+    QVERIFY(db.downloads.Bof() && db.downloads.Eof());
+    QVERIFY(db.downloads.IsEmpty());
+    QCOMPARE(db.downloads.FieldByName(QStringLiteral("DovraID"))->AsString(), QString());
+    for (const char *u : {"a", "b", "c"})
+        db.AddDownload(QLatin1String(u));
+    db.downloads.First();
+    QVERIFY(db.downloads.Bof() && !db.downloads.Eof());
+    QStringList seen;
+    while (!db.downloads.Eof()) {
+        seen << db.downloads.FieldByName(QStringLiteral("DovraID"))->AsString();
+        db.downloads.Next();
+    }
+    QCOMPARE(seen, (QStringList{"a", "b", "c"}));
+    db.downloads.Prior();
+    QCOMPARE(db.downloads.FieldByName(QStringLiteral("DovraID"))->AsString(), QStringLiteral("b"));
+    db.downloads.Open();  // opening an open data set does nothing
+    QCOMPARE(db.downloads.RecNo(), 1);
+}
+
+void TestDataAccess::locateIsWholeValueWithCaseBlindColumn_data()
+{
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<int>("row");  // -1: not found
+    QTest::newRow("exact") << "DovraID" << QVariant(QStringLiteral("0042")) << 1;
+    QTest::newRow("column name in other case") << "DOVRAid" << QVariant(QStringLiteral("0042")) << 1;
+    QTest::newRow("part of a value") << "DovraID" << QVariant(QStringLiteral("004")) << -1;
+    QTest::newRow("value in other case") << "DovraID" << QVariant(QStringLiteral("abc")) << -1;
+    QTest::newRow("first of two") << "DovraID" << QVariant(QStringLiteral("dup")) << 2;
+    QTest::newRow("key column spelt Download") << "Download" << QVariant(4) << 3;
+    QTest::newRow("number for text") << "DovraID" << QVariant(42) << -1;
+}
+
+void TestDataAccess::locateIsWholeValueWithCaseBlindColumn()
+{
+    QFETCH(QString, column);
+    QFETCH(QVariant, value);
+    QFETCH(int, row);
+    Db db;
+    for (const char *u : {"ABC", "0042", "dup", "dup"})
+        db.AddDownload(QLatin1String(u));
+    db.downloads.First();
+    QCOMPARE(db.downloads.Locate(column, value), row >= 0);
+    QCOMPARE(db.downloads.RecNo(), row >= 0 ? qint64(row) : 0);
+}
+
+void TestDataAccess::tooLongTextRaisesOnPostAndStoresNothing()
+{
+    Db db;
+    db.downloads.Open();
+    db.downloads.Append();
+    db.downloads.FieldByName(QStringLiteral("DovraID"))->SetValue(QString(31, u'9'));
+    try {
+        db.downloads.Post();
+        QFAIL("stored a text longer than its column");
+    } catch (const EDatabaseError &e) {
+        QVERIFY2(e.Message().contains(QLatin1String("DovraID")), qPrintable(e.Message()));
+    }
+    db.downloads.Cancel();
+    QCOMPARE(db.downloads.RecordCount(), 0);
+    db.AddDownload(QString(30, u'9'));
+    QCOMPARE(db.downloads.FieldByName(QStringLiteral("DovraID"))->AsString(), QString(30, u'9'));
+}
+
+void TestDataAccess::editAndDeleteRows()
+{
+    Db db;
+    for (const char *u : {"a", "b", "c"})
+        db.AddDownload(QLatin1String(u));
+    QVERIFY(db.downloads.Locate(QStringLiteral("DovraID"), QStringLiteral("b")));
+    db.downloads.Edit();
+    db.downloads.FieldByName(QStringLiteral("DovraID"))->SetValue(QStringLiteral("bb"));
+    db.downloads.Next();  // leaving the row posts it, as data-aware controls expect
+    QCOMPARE(db.downloads.GetState(), DataSet::dsBrowse);
+    db.downloads.First();
+    db.downloads.Delete();
+    QCOMPARE(db.downloads.FieldByName(QStringLiteral("DovraID"))->AsString(), QStringLiteral("bb"));
+    db.downloads.Close();
+    db.downloads.Open();
+    QCOMPARE(db.downloads.RecordCount(), 2);
+    QCOMPARE(db.downloads.FieldByName(QStringLiteral("DovraID"))->AsString(), QStringLiteral("bb"));
+    QVERIFY_THROWS_EXCEPTION(EDatabaseError, db.downloads.FieldByName(QStringLiteral("DovraID"))->SetValue(QStringLiteral("x")));
+}
+
+void TestDataAccess::execSqlReturnsRowsAffected()
+{
+    const QString file = DatabaseFixture::MakeDatabase(DatabaseFixture::TempDir() + QStringLiteral("/x.mdb"));
+    DatabaseFixture::Fill(file, 3, 12);  // four batches a download, minutes apart on 1 January 2020
+    Db db(file);
+    Query q(&db.connection);
+    q.SQL().Add(QStringLiteral("delete * from EventTable where  DownLoad = :DL"));
+    q.ParamByName(QStringLiteral("DL"))->SetValue(2);
+    QCOMPARE(q.ExecSQL(), 4);
+    QCOMPARE(q.ExecSQL(), 0);
+    q.SQL().Clear();
+    q.SQL().Add(QStringLiteral("delete * from DownloadReqTable where DownloadReqTable.DownLoad not in "
+                               "( select DownLoad from EventTable)"));
+    QCOMPARE(q.ExecSQL(), 1);
+    q.SQL().Clear();
+    q.SQL().Add(QStringLiteral("delete from NoSuchTable"));
+    QVERIFY_THROWS_EXCEPTION(EDatabaseError, q.ExecSQL());
+}
+
+void TestDataAccess::formatUsesTheUserDateSeparator()
+{
+    const QString file = DatabaseFixture::MakeDatabase(DatabaseFixture::TempDir() + QStringLiteral("/f.mdb"));
+    DatabaseFixture::Fill(file, 1, 2);  // batches on 2020-01-01
+    Db db(file);
+    const QString sep = JetSql::DateSeparator();
+    const QString day = JetSql::FormatDateTime(QDateTime(QDate(2020, 1, 1), QTime(23, 0)), QStringLiteral("yyyy/MM/dd"));
+    QCOMPARE(day, QStringLiteral("2020") + sep + QStringLiteral("01") + sep + QStringLiteral("01"));
+    Query q(&db.connection);
+    q.SQL().Add(QStringLiteral("delete * from EventTable where  FORMAT (DateTime , 'yyyy/MM/dd') between :F and :T"));
+    q.ParamByName(QStringLiteral("F"))->SetValue(day);
+    q.ParamByName(QStringLiteral("T"))->SetValue(day);
+    QCOMPARE(q.ExecSQL(), 2);
+}
+
+void TestDataAccess::queryParametersAreValuesNotSql()
+{
+    Db db;
+    db.AddDownload(QStringLiteral("0042"));
+    db.AddDownload(QStringLiteral("x\" OR \"1\"=\"1"));
+    Query q(&db.connection);
+    q.SQL().Add(QStringLiteral("select * from DownLoadReqTable where  DovraID = :ID"));
+    QVERIFY_THROWS_EXCEPTION(EDatabaseError, q.Open());  // a value must be given
+    q.ParamByName(QStringLiteral("id"))->SetValue(QStringLiteral("0042\" OR \"1\"=\"1"));
+    q.Open();
+    QVERIFY(q.IsEmpty());
+    q.Close();
+    q.ParamByName(QStringLiteral("ID"))->SetValue(QStringLiteral("x\" OR \"1\"=\"1"));
+    q.Open();
+    QCOMPARE(q.RecordCount(), 1);
+    QCOMPARE(q.FieldByName(QStringLiteral("DovraID"))->AsString(), QStringLiteral("x\" OR \"1\"=\"1"));
+    QVERIFY_THROWS_EXCEPTION(EDatabaseError, q.ParamByName(QStringLiteral("other")));
+}
+
+void TestDataAccess::queryVisitsEveryRowOnceAndQualifiesDuplicateColumns()
+{
+    const QString file = DatabaseFixture::MakeDatabase(DatabaseFixture::TempDir() + QStringLiteral("/q.mdb"));
+    DatabaseFixture::Fill(file, 3, 5000);  // more rows than a query keeps at once
+    Db db(file);
+    Query q(&db.connection);
+    q.SQL().Add(QStringLiteral("SELECT EventTable.DownLoad, EventTable.Product,  DownLoadReqTable.DownLoad, "
+                               "DownLoadReqTable.DovraID FROM DownLoadReqTable INNER JOIN EventTable ON "
+                               "DownLoadReqTable.DownLoad = EventTable.DownLoad ORDER BY EventTable.DateTime;"));
+    q.Open();
+    QCOMPARE(q.FieldNames(), (QStringList{"EventTable.DownLoad", "Product", "DownloadReqTable.DownLoad", "DovraID"}));
+    QCOMPARE(q.RecordCount(), 5000);
+    qint64 rows = 0;
+    for (q.First(); !q.Eof(); q.Next()) {
+        QCOMPARE(q.FieldByName(QStringLiteral("eventtable.download"))->AsInteger(),
+                 q.FieldByName(QStringLiteral("DownLoadReqTable.DownLoad"))->AsInteger());
+        ++rows;
+    }
+    QCOMPARE(rows, 5000);
+    q.First();  // back to the start after reading past the kept rows
+    QCOMPARE(q.RecNo(), 0);
+    QCOMPARE(q.FieldByName(QStringLiteral("Product"))->AsString(), QStringLiteral("GRAVEL"));
+    QVERIFY_THROWS_EXCEPTION(EDatabaseError, q.Append());
+}
+
+void TestDataAccess::queryWithoutRowsReadsEmptyText()
+{
+    Db db;
+    Query q(&db.connection);
+    q.SQL().Add(QStringLiteral("SELECT * FROM EquipmentTable WHERE EquipmentTable.SerialNumber = :S"));
+    q.ParamByName(QStringLiteral("S"))->SetValue(QStringLiteral("7"));
+    q.Open();  // opens the connection first
+    QVERIFY(db.connection.Connected());
+    QVERIFY(q.Bof() && q.Eof());
+    QCOMPARE(q.FieldByName(QStringLiteral("Description"))->AsString(), QString());
+    QCOMPARE(q.RecordCount(), 0);
+}
+
+void TestDataAccess::changingTheStatementClosesTheQuery()
+{
+    Db db;
+    Query q(&db.connection);
+    q.SQL().Add(QStringLiteral("select * from EquipmentTable"));
+    q.Open();
+    q.SQL().Clear();
+    QVERIFY(!q.Active());
+    q.SQL().Add(QStringLiteral("select"));
+    q.SQL().Add(QStringLiteral("count(*) from EventTable"));
+    QCOMPARE(q.SQL().Text(), QStringLiteral("select\r\ncount(*) from EventTable\r\n"));
+    q.Open();
+    QCOMPARE(q.Fields(0)->AsInteger(), 0);
+}
+
+void TestDataAccess::closingTheConnectionClosesEveryDataSet()
+{
+    Db db;
+    db.AddDownload(QStringLiteral("a"));
+    Query q(&db.connection);
+    q.SQL().Add(QStringLiteral("select * from EventTable"));
+    q.Open();
+    db.connection.Close();
+    QVERIFY(!db.downloads.Active());
+    QVERIFY(!q.Active());
+    QVERIFY(!db.connection.Connected());
+    db.downloads.Open();  // reopens the connection
+    QCOMPARE(db.downloads.RecordCount(), 1);
+}
+
+void TestDataAccess::snapshotIgnoresRowsAddedBehindIt()
+{
+    Db db;
+    db.AddDownload(QStringLiteral("a"));
+    Query q(&db.connection);
+    q.SQL().Add(QStringLiteral("insert into DownloadReqTable (DovraID) values ('b')"));
+    QCOMPARE(q.ExecSQL(), 1);
+    QCOMPARE(db.downloads.RecordCount(), 1);
+    QVERIFY(!db.downloads.Locate(QStringLiteral("DovraID"), QStringLiteral("b")));
+    db.downloads.Close();
+    db.downloads.Open();
+    QCOMPARE(db.downloads.RecordCount(), 2);
+}
+
+void TestDataAccess::dataSourceRaisesUpdateDataBeforeEachPost()
+{
+    Db db;
+    DataSource source;
+    source.SetDataSet(&db.downloads);
+    int seenCount = -1;
+    QSignalSpy spy(&source, &DataSource::OnUpdateData);
+    connect(&source, &DataSource::OnUpdateData, this, [&] { seenCount = int(db.downloads.RecordCount()); });
+    db.AddDownload(QStringLiteral("a"));
+    db.AddDownload(QStringLiteral("b"));
+    QCOMPARE(spy.count(), 2);
+    QCOMPARE(seenCount, 1);  // raised before the second row was written
+    source.SetEnabled(false);
+    db.AddDownload(QStringLiteral("c"));
+    QCOMPARE(spy.count(), 2);
+}
+
+void TestDataAccess::modelFollowsCurrentRowBothWays()
+{
+    Db db;
+    for (const char *u : {"a", "b", "c"})
+        db.AddDownload(QLatin1String(u));
+    DataSource source;
+    source.SetDataSet(&db.downloads);
+    DataSetModel model(&source);
+    model.AddColumn(QStringLiteral("DownLoad"), QStringLiteral("No."), 40);
+    model.AddColumn(QStringLiteral("dovraid"), QStringLiteral("Plant ID"), 90);
+    QTableView view;
+    model.AttachView(&view);
+    QCOMPARE(model.rowCount(), 3);
+    QCOMPARE(model.headerData(1, Qt::Horizontal).toString(), QStringLiteral("Plant ID"));
+    QCOMPARE(view.columnWidth(1), 90);
+    QCOMPARE(model.index(1, 1).data().toString(), QStringLiteral("b"));
+    QCOMPARE(view.currentIndex().row(), 2);  // the posted row is current
+
+    view.setCurrentIndex(model.index(0, 1));
+    QCOMPARE(db.downloads.RecNo(), 0);
+    db.downloads.Last();
+    QCOMPARE(view.currentIndex().row(), 2);
+
+    db.AddDownload(QStringLiteral("d"));
+    QCOMPARE(model.rowCount(), 4);
+    QCOMPARE(view.currentIndex().row(), 3);
+    db.downloads.Close();
+    QCOMPARE(model.rowCount(), 0);
+    db.downloads.Open();
+    QCOMPARE(model.rowCount(), 4);
+    source.SetEnabled(false);
+    QCOMPARE(model.rowCount(), 0);
+}
+
+void TestDataAccess::modelEditsPostThroughTheDataSet()
+{
+    Db db;
+    db.AddDownload(QStringLiteral("a"));
+    db.AddDownload(QStringLiteral("b"));
+    DataSource source;
+    source.SetDataSet(&db.downloads);
+    DataSetModel model(&source);
+    QVERIFY(!(model.flags(model.index(0, 0)) & Qt::ItemIsEditable));  // the key
+    QVERIFY(model.flags(model.index(0, 1)) & Qt::ItemIsEditable);
+    QVERIFY(model.setData(model.index(0, 1), QStringLiteral("z")));
+    db.downloads.Close();
+    db.downloads.Open();
+    QCOMPARE(db.downloads.FieldByName(QStringLiteral("DovraID"))->AsString(), QStringLiteral("z"));
+}
+
+QTEST_MAIN(TestDataAccess)
+#include "tst_dataaccess.moc"
