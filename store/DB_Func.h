@@ -1,0 +1,23 @@
+#pragma once
+// Statements that create the database's three tables, and the names the table check walks.
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <cstdint>
+
+// Indexed 0 to 2; the index is the table number of CreateTableSQL.
+extern const std::array<QString, 3> TableNames;
+// The columns of EventTable in use, without Customer, in the order the field check walks them.
+extern const std::array<QString, 11> EventTableFields;
+
+// Empties SQL, then adds the lines of table TableNo's statement (nothing for another number).
+// A null list is left alone.
+void CreateTableSQL(std::uint8_t TableNo, QStringList *SQL);
+
+// The index on EventTable.DownLoad, which keeps a download's batch list and the batch count fast.
+extern const QString EventTableIndexSQL;
+
+// Makes an empty database file with the three tables and the index (for the build's shipped
+// file and for test fixtures; the program itself never creates a database). An existing file
+// is replaced. Raises EDatabaseError.
+void CreateDatabaseFile(const QString &fileName);

@@ -1,0 +1,122 @@
+#pragma once
+// The data module: the one connection to the database file, the tables, queries, data sources
+// and report data sets built on it, and the pieces of the log import that live here (batch
+// accumulator, event-word decoding, download-row appends).
+//
+// The program entry creates it after the main window, stores it in dmDataBase and then calls
+// DataModuleCreate, passing an escaping exception to the application's exception event.
+// The main window connects EventGridRepaintRequested to a repaint of its grid and sets
+// ActiveDovraRecordText; the store knows nothing of the window.
+#include "store/BtchRec.h"
+#include "store/dataaccess/DataSet.h"
+#include "store/dataaccess/DataSource.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QPair>
+#include <QString>
+#include <cstdint>
+#include <exception>
+#include <functional>
+
+// What a report template sees: a data source under a user name (the report engine reads it).
+class ReportDataSet : public QObject {
+    Q_OBJECT
+public:
+    ReportDataSet(const QString &name, const QString &userName, DataSource *source, QObject *parent);
+
+    QString UserName;
+    DataSource *GetDataSource() const { return m_source; }
+    // Field name -> alias pairs; empty means every field under its own name.
+    QList<QPair<QString, QString>> FieldAliases;
+    bool CloseDataSource = false;   // a report leaves the data source open
+    bool BCDToCurrency = false;
+
+private:
+    DataSource *m_source;
+};
+
+class TdmDataBase : public QObject {
+    Q_OBJECT
+public:
+    explicit TdmDataBase(QObject *parent = nullptr);
+    ~TdmDataBase() override;
+
+    // Components, in the order of their declaration.
+    Connection *L3ADOConnection;
+    Table *L3EventTbl;
+    Table *L3EquipmentTbl;
+    DataSource *EventDS;
+    DataSource *EquipmentQueryDS;
+    Query *L3EventQuery;
+    ReportDataSet *EventDataSet;
+    ReportDataSet *EquipmentDataSet;
+    ReportDataSet *EventQueryDataSet;
+    DataSource *EventQueryDS;
+    Query *L3ErrorCodeQuery;
+    DataSource *ErrorCodeQueryDS;
+    ReportDataSet *ErrorCodeQueryDataSet;
+    Query *L3EventDateQuery;
+    ReportDataSet *EventQueryDateDataSet;
+    DataSource *EventQueryDateDS;
+    Table *L3DownLoadTbl;
+    DataSource *DownLoadDS;
+    ReportDataSet *DownLoadDataSet;
+    Query *L3DownLoadEventQuery;
+    DataSource *DownLoadEventQueryDS;
+    ReportDataSet *DownLoadEventQueryDataSet;
+    Query *TablesQuery;
+    Query *L3DownloadQuery;
+    ReportDataSet *EquipmentQueryDataSet;
+    Query *L3EquipmentQuery;
+    Table *L3DvrEventTbl;
+    Table *L3TesswickEventTbl;
+    Table *L3HalvernEventTbl;
+
+    // Fields of the log import.
+    bool SetState = false;          // state flag of the event word decoded last
+    QDateTime DateTime_Stamp;
+    BtchRec_t BtchRec;
+
+    // The unit text of the main window's edit ActiveDovraRecord (set by the main window).
+    std::function<QString()> ActiveDovraRecordText;
+    // The main window's LogError (set by the main window).
+    std::function<void(const std::exception &)> LogErrorHandler;
+
+    // Opens the database the settings name (see the failure handling in the .cpp).
+    void DataModuleCreate(QObject *Sender);
+    // Closes the connection (every data set with it), then opens it on DBPathFileName.
+    void OpenDBConnection(const QString &DBPathFileName);
+    void ActivateDataSourceEventTable();
+    void ActivateDataSourceDownLoadTable();
+    void ActivateDataSourceEquipmentTable();
+    void ActivateDataSourceErrorCodeTable();
+    void EventDSUpdateData(QObject *Sender);
+    void L3EventTblCalcFields(DataSet *dataSet);
+    void ApplicationEvents1Exception(QObject *Sender, const std::exception &E);
+
+    void GetLogEventVar(std::uint16_t EventVar);
+    void GetLogEvent();
+    void DownloadTableUpdateFileSerialNum(const QString &SerialNum);
+    void DownloadTableUpdateUSB();
+    void DownloadTableUpdateFile();
+    bool EventTableUpdateUSB_Test();
+    bool EventTableUpdateUSB();
+    bool EventTableUpdate();
+    bool EventTableUpdateUSB_Halvrin();
+
+    // The connection string for a database file, as OpenDBConnection sets it.
+    static QString ConnectionStringFor(const QString &DBPathFileName);
+
+signals:
+    // The main window repaints its viewer grid (never a requery).
+    void EventGridRepaintRequested();
+
+private:
+    void AppendDownloadRow(const QString &unit);
+};
+
+extern TdmDataBase *dmDataBase;
+extern LogEventIn_t LogEventIn;
+extern LogEventRec_t LogEventRec;
