@@ -1,0 +1,127 @@
+// The table statements: their lines, and that the tables they make (and the shipped empty
+// database) are the ones the data module opens.
+#include "store/DB_Func.h"
+#include "store/L3Data.h"
+#include "support/DatabaseFixture.h"
+
+#include <QFile>
+#include <QtTest>
+
+class TestTableStatements : public QObject {
+    Q_OBJECT
+private slots:
+    void namesAndFields();
+    void statementLines_data();
+    void statementLines();
+    void nullListIsLeftAlone();
+    void createdTablesHoldTheDataModulesColumns_data();
+    void createdTablesHoldTheDataModulesColumns();
+};
+
+void TestTableStatements::namesAndFields()
+{
+    QCOMPARE(TableNames[0], QStringLiteral("DownloadReqTable"));
+    QCOMPARE(TableNames[1], QStringLiteral("EquipmentTable"));
+    QCOMPARE(TableNames[2], QStringLiteral("EventTable"));
+    const QStringList fields(EventTableFields.begin(), EventTableFields.end());
+    QCOMPARE(fields, (QStringList{"DownLoad", "DovraType", "DateTime", "Product", "StartWeight", "ResetWeight",
+                                  "TruckID", "NoOfBuckets", "TotalWeight", "EndDateTime", "ErrorCode"}));
+}
+
+void TestTableStatements::statementLines_data()
+{
+    QTest::addColumn<int>("table");
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<int>("lines");
+    QTest::newRow("downloads") << 0 << "CREATE TABLE DownloadReqTable (" << 7;
+    QTest::newRow("units") << 1 << "CREATE TABLE EquipmentTable (" << 8;
+    QTest::newRow("batches") << 2 << "CREATE TABLE EventTable (" << 19;
+    QTest::newRow("no such table") << 3 << "" << 0;
+}
+
+void TestTableStatements::statementLines()
+{
+    QFETCH(int, table);
+    QFETCH(QString, first);
+    QFETCH(int, lines);
+    QStringList sql{QStringLiteral("left over"), QStringLiteral("lines")};
+    CreateTableSQL(std::uint8_t(table), &sql);
+    QCOMPARE(sql.size(), lines);
+    if (!lines)
+        return;
+    QCOMPARE(sql.first(), first);
+    QCOMPARE(sql.last(), QStringLiteral(" ) "));
+    QVERIFY(!sql[1].startsWith(u','));
+    for (int i = 2; i < sql.size() - 1; ++i)
+        QVERIFY2(sql[i].startsWith(u','), qPrintable(sql[i]));
+}
+
+void TestTableStatements::nullListIsLeftAlone()
+{
+    CreateTableSQL(0, nullptr);  // no crash, nothing to fill
+    QStringList units;
+    CreateTableSQL(1, &units);
+    QCOMPARE(units.join(QString()), QStringLiteral(
+        "CREATE TABLE EquipmentTable (SerialNumber VARCHAR(15) ,Description VARCHAR(50) ,PlantNum VARCHAR(50) "
+        ",RegNum VARCHAR(50) ,Features VARCHAR(50) ,PhoneNum VARCHAR(50) ) "));
+}
+
+void TestTableStatements::createdTablesHoldTheDataModulesColumns_data()
+{
+    QTest::addColumn<bool>("shipped");
+    QTest::newRow("made by the table check's statements") << false;
+    QTest::newRow("the empty database beside the program") << true;
+}
+
+void TestTableStatements::createdTablesHoldTheDataModulesColumns()
+{
+    QFETCH(bool, shipped);
+    const QString dir = DatabaseFixture::TempDir();
+    QString file = dir + QStringLiteral("/HVLLoggerDB.mdb");
+    TdmDataBase dm;
+    if (shipped) {
+        const QString built = qEnvironmentVariable("HV_BUILD_DIR") + QStringLiteral("/bin/HVLLoggerDB.mdb");
+        QVERIFY2(QFile::exists(built), qPrintable(built));
+        QVERIFY(QFile::copy(built, file));
+        dm.OpenDBConnection(file);
+    } else {
+        // A database without tables; the table check runs each statement through TablesQuery.
+        DatabaseFixture::MakeDatabase(file);
+        for (const QString &t : TableNames)
+            DatabaseFixture::Exec(file, QStringLiteral("DROP TABLE ") + t);
+        dm.OpenDBConnection(file);
+        for (std::uint8_t i = 0; i < 3; ++i) {
+            QStringList lines;
+            CreateTableSQL(i, &lines);
+            dm.TablesQuery->SQL().Clear();
+            dm.TablesQuery->SQL().Assign(lines);
+            dm.TablesQuery->ExecSQL();
+        }
+        dm.TablesQuery->SQL().Clear();
+        dm.TablesQuery->SQL().Add(EventTableIndexSQL);
+        dm.TablesQuery->ExecSQL();
+    }
+    QStringList names;
+    dm.L3ADOConnection->GetTableNames(names);
+    QCOMPARE(names, (QStringList{"DownloadReqTable", "EquipmentTable", "EventTable"}));
+    dm.L3HalvernEventTbl->Open();
+    dm.L3EquipmentTbl->Open();
+    dm.L3EventTbl->Close();
+    // Serial numbers stay text, leading zeros and all.
+    dm.L3EquipmentTbl->Insert();
+    dm.L3EquipmentTbl->FieldByName(QStringLiteral("SerialNumber"))->SetValue(QStringLiteral("0042"));
+    dm.L3EquipmentTbl->Post();
+    dm.L3EquipmentTbl->Close();
+    dm.L3EquipmentTbl->Open();
+    QVERIFY(dm.L3EquipmentTbl->Locate(QStringLiteral("SerialNumber"), QStringLiteral("0042")));
+    // Downloads are numbered by the engine.
+    dm.DownloadTableUpdateFileSerialNum(QStringLiteral("0042"));
+    QVERIFY(dm.L3DownLoadTbl->FieldByName(QStringLiteral("DownLoad"))->AsInteger() > 0);
+    Query index(dm.L3ADOConnection);
+    index.SQL().Add(QStringLiteral("select count(*) from sqlite_master where type = 'index' and tbl_name = 'EventTable'"));
+    index.Open();
+    QCOMPARE(index.Fields(0)->AsInteger(), 1);
+}
+
+QTEST_MAIN(TestTableStatements)
+#include "tst_tablestatements.moc"
