@@ -141,8 +141,6 @@ int ApplicationMessageBox(const QString &text, const QString &caption, unsigned 
     for (const ButtonInfo &b : kButtons)
         if (record.buttons & b.button)
             order.append(b.button);
-    if ((record.buttons & (mbAbort | mbRetry)) == (mbAbort | mbRetry))
-        order = {mbAbort, mbRetry, mbIgnore};
     if (record.buttons == (mbRetry | mbCancel))
         order = {mbRetry, mbCancel};
     record.defaultButton = nth < unsigned(order.size()) ? order[int(nth)] : order.first();

@@ -141,13 +141,20 @@ VolumeMonitor::VolumeMonitor()
 {
     qRegisterMetaType<Volumes::VolumeNotice>();
     layout(false);
-    if (QCoreApplication::instance()) {
+    watch();
+}
+
+// Needs the event loop's application object; until one exists, changes are found by the queries.
+void VolumeMonitor::watch()
+{
+    if (m_notifier || !QCoreApplication::instance())
+        return;
+    if (m_fd < 0)
         m_fd = ::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
-        if (m_fd >= 0) {
-            // The kernel flags the file with POLLPRI whenever the mount table changes.
-            m_notifier = new QSocketNotifier(m_fd, QSocketNotifier::Exception, this);
-            connect(m_notifier, &QSocketNotifier::activated, this, [this] { Refresh(); });
-        }
+    if (m_fd >= 0) {
+        // The kernel flags the file with POLLPRI whenever the mount table changes.
+        m_notifier = new QSocketNotifier(m_fd, QSocketNotifier::Exception, this);
+        connect(m_notifier, &QSocketNotifier::activated, this, [this] { Refresh(); });
     }
 }
 
@@ -172,7 +179,11 @@ void VolumeMonitor::PushMountTable(const QByteArray &text)
 
 void VolumeMonitor::SetDeviceQuery(DeviceQuery query) { m_query = std::move(query); }
 
-void VolumeMonitor::Refresh() { layout(true); }
+void VolumeMonitor::Refresh()
+{
+    watch();
+    layout(true);
+}
 
 void VolumeMonitor::layout(bool announce)
 {

@@ -81,6 +81,7 @@ signals:
 
 private:
     VolumeMonitor();
+    void watch();
     void layout(bool announce);
     const MountEntry *entryOf(QChar letter) const;
 

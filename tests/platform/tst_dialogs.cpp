@@ -18,7 +18,7 @@ class TestDialogs : public QObject {
     Q_OBJECT
 
     // Looks at the box once it is shown and presses Enter on it.
-    Seen pressEnterOnNextBox()
+    void pressEnterOnNextBox()
     {
         auto seen = std::make_shared<Seen>();
         QTimer::singleShot(0, [seen] {
@@ -36,7 +36,6 @@ class TestDialogs : public QObject {
             QTest::keyClick(box, Qt::Key_Return);
         });
         m_seen = seen;
-        return {};
     }
     std::shared_ptr<Seen> m_seen;
 
