@@ -6,6 +6,7 @@
 #include "platform/Clock.h"
 #include "platform/Exception.h"
 #include "platform/Shell.h"
+#include "platform/Volumes.h"
 #include "platform/WinPath.h"
 #include "store/L3Registry.h"
 #include "ui_MainForm.h"
@@ -55,7 +56,13 @@ TMainFrm::TMainFrm(QWidget *parent) : QMainWindow(parent), ui(std::make_unique<U
     USBQueryTimer = makeTimer("USBQueryTimer", 150);
     ClrLogTimer = makeTimer("ClrLogTimer", 150);
 
-    // The file list chain: drive box -> folder list -> file list.
+    // The file list chain: drive box -> folder list -> file list; the letters come from the volumes.
+    ui->DriveComboBox->SetDriveSource([] {
+        QList<DriveEntry> drives;
+        for (const Volumes::Drive &drive : Volumes::VolumeMonitor::Instance().Drives())
+            drives.append({drive.letter, drive.root});
+        return drives;
+    });
     ui->DriveComboBox->SetDirList(ui->DirectoryListBox);
     ui->DirectoryListBox->SetDriveCombo(ui->DriveComboBox);
     ui->DirectoryListBox->SetFileList(ui->CheckFileListBox);

@@ -51,6 +51,7 @@ public:
 
     QString AppPath;                // program folder with its trailing separator
     bool USBAttached = false;
+    QString USBDrv;                 // letter of the last volume that came, "-" after a removal
     bool USBEnabled = false;
     bool LogToDataBase = false;
     std::uint16_t DvrIDPos = 0;
@@ -66,6 +67,8 @@ public slots:
     void ApplicationEventsException(const std::exception &E);
     void LogError(const std::exception &E);
     void DisconnectUSB();
+    // Volume arrivals and removals from the USB detector.
+    void Usb(QObject *Sender, QChar Drv, const QString &Drive, bool Attached);
 
     void USBConnectTimerTimer();
     void USBQueryTimerTimer();
@@ -80,6 +83,8 @@ private:
     void BuildStatusBar();
     bool SearchDatabase();          // true when a database file was found
     bool DataBaseConnected() const;
+    void CheckTables();
+    void ShowDownloads();
 
     QLabel *m_statusPanels[5] = {};
     bool m_statusRed = false;

@@ -1,9 +1,12 @@
 // The main window's creation and show handlers and the database search at start-up.
 #include "mainwindow/MainForm.h"
 
+#include "mainwindow/USBAttached.h"
+#include "mainwindow/UsbDetector.h"
 #include "platform/Dialogs.h"
 #include "platform/VersionInfo.h"
 #include "platform/WinPath.h"
+#include "store/L3Data.h"
 #include "store/L3Registry.h"
 #include "ui_MainForm.h"
 
@@ -29,12 +32,6 @@ QString SettingText(tINFOVARIABLE variable)
 bool IsFile(const QString &path)
 {
     return QFileInfo(path).isFile();
-}
-
-// Number of drives on the USB bus; the volume layer answers this once it is wired in.
-int UsbDriveCount()
-{
-    return 0;
 }
 
 } // namespace
@@ -96,10 +93,16 @@ void TMainFrm::FormCreate()
     LogToDataBase = false;
     ui->SaveToDataBaseGB->setText(QStringLiteral("Database Disabled"));
 
-    const bool usbPresent = UsbDriveCount() > 0;
+    const bool usbPresent = CountUsbDrives() > 0;
     ui->PageCtrl->setTabVisible(ui->PageCtrl->indexOf(ui->LogFileListSHT), usbPresent);
     if (usbPresent)
         USBAttached = true;
+
+    // The detector lives as long as the process, so it reaches the window through its global.
+    StartUsbDetector([](QObject *Sender, QChar Drv, const QString &Drive, bool Attached) {
+        if (MainFrm)
+            MainFrm->Usb(Sender, Drv, Drive, Attached);
+    });
 
     ui->LogFileGB->setVisible(false);
     ui->DownloadGB->setVisible(true);
@@ -142,8 +145,7 @@ bool TMainFrm::SearchDatabase()
 
 bool TMainFrm::DataBaseConnected() const
 {
-    // The data module reports its connection here once it is wired in.
-    return false;
+    return dmDataBase && dmDataBase->L3ADOConnection && dmDataBase->L3ADOConnection->Connected();
 }
 
 void TMainFrm::FormShow()
@@ -156,6 +158,11 @@ void TMainFrm::FormShow()
 
     // Without an open database the steps that need one are left out, so the window stays usable.
     const bool connected = DataBaseConnected();
+    if (connected) {
+        dmDataBase->ActivateDataSourceEventTable();
+        dmDataBase->ActivateDataSourceDownLoadTable();
+        ui->NumEvents->setText(QString::number(dmDataBase->L3HalvernEventTbl->RecordCount()));
+    }
 
     ui->MainDBNav->setEnabled(true);
     ui->DBGridDataSetRGDownLoads->setChecked(true);
@@ -170,6 +177,37 @@ void TMainFrm::FormShow()
         move(r.topLeft());
     }
 
-    if (!connected)
+    if (!connected) {
         Dialogs::MessageDlg(QStringLiteral("Connection to DataBase Failed"), MsgDlgType::Warning, mbOK);
+        return;
+    }
+    CheckTables();
+    dmDataBase->L3DownLoadTbl->Last();
+    ShowDownloads();
+}
+
+void TMainFrm::CheckTables()
+{
+    // The table check (AllTablesFound) runs here once it is part of the window.
+}
+
+void TMainFrm::ShowDownloads()
+{
+    // The viewer grid's downloads view (DBGridDataSetRGClick) runs here once it is part of the window.
+}
+
+void TMainFrm::Usb(QObject *, QChar Drv, const QString &, bool Attached)
+{
+    const int tab = ui->PageCtrl->indexOf(ui->LogFileListSHT);
+    if (Attached) {
+        USBAttached = true;
+        ui->PageCtrl->setTabVisible(tab, true);
+        ui->DriveComboBox->SetDrive(Drv);
+        USBDrv = QString(Drv);
+    } else {
+        ui->DriveComboBox->SetDrive(QLatin1Char('C'));
+        USBAttached = false;
+        ui->PageCtrl->setTabVisible(tab, false);
+        USBDrv = QStringLiteral("-");
+    }
 }

@@ -8,7 +8,9 @@
 #include "platform/Exception.h"
 #include "reports/ClearRecords.h"
 #include "reports/ReportSelHV_DB.h"
+#include "store/L3Data.h"
 #include "store/L3Registry.h"
+#include "ui_MainForm.h"
 
 #include <cstdio>
 
@@ -52,10 +54,25 @@ void CreateForm(Form *&global)
         RunHandler([&] { global->FormCreate(); });
 }
 
-// The data module is created here, between the main window and the dialogs.
-void CreateDataModule() {}
+// The data module comes right after the main window and opens the database the settings name.
+void CreateDataModule()
+{
+    dmDataBase = new TdmDataBase();
+    dmDataBase->LogErrorHandler = [](const std::exception &e) {
+        if (MainFrm)
+            MainFrm->LogError(e);
+    };
+    dmDataBase->ActiveDovraRecordText = [] { return MainFrm ? MainFrm->ui->ActiveDovraRecord->text() : QString(); };
+    QObject::connect(dmDataBase, &TdmDataBase::EventGridRepaintRequested, MainFrm,
+                     [] { MainFrm->ui->EventDBGrid->viewport()->update(); });
+    RunHandler([] { dmDataBase->DataModuleCreate(dmDataBase); });
+}
 
-void DestroyDataModule() {}
+void DestroyDataModule()
+{
+    delete dmDataBase;
+    dmDataBase = nullptr;
+}
 
 } // namespace
 

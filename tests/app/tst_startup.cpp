@@ -9,6 +9,7 @@
 #include "platform/Registry.h"
 #include "reports/ClearRecords.h"
 #include "reports/ReportSelHV_DB.h"
+#include "store/L3Data.h"
 #include "store/L3Registry.h"
 
 #include <QFile>
@@ -89,12 +90,12 @@ private slots:
     void windowsAreCreatedInOrderBehindTheSplash()
     {
         struct Seen {
-            bool mainFrm, clearRecrds, splashVisible;
+            bool mainFrm, dataModule, clearRecrds, splashVisible;
             QString regPath;
         };
         QList<Seen> seen;
         Dialogs::SetResponder([&](const DialogRecord &) {
-            seen.append({MainFrm != nullptr, ClearRecrds != nullptr, fSplashScreen && fSplashScreen->isVisible(),
+            seen.append({MainFrm != nullptr, dmDataBase != nullptr, ClearRecrds != nullptr, fSplashScreen && fSplashScreen->isVisible(),
                          Info->RegPath});
             return int(mrCancel);
         });
@@ -105,11 +106,15 @@ private slots:
         // already in its global, the later windows are not made yet, the splash is up.
         QVERIFY(!seen.isEmpty());
         QVERIFY(seen[0].mainFrm);
+        QVERIFY(!seen[0].dataModule);
         QVERIFY(!seen[0].clearRecrds);
         QVERIFY(seen[0].splashVisible);
         QCOMPARE(seen[0].regPath, QStringLiteral("\\software\\Korvane\\HalverinLoggerUSB"));
 
-        QVERIFY(MainFrm && ClearRecrds && ReportSelectHV && SerialNumberFRM && fShutDown);
+        // The data module's own question about the missing file comes after the window's search.
+        QVERIFY(seen.size() >= 2);
+        QVERIFY(seen.last().dataModule && !seen.last().clearRecrds && seen.last().splashVisible);
+        QVERIFY(MainFrm && dmDataBase && ClearRecrds && ReportSelectHV && SerialNumberFRM && fShutDown);
         QVERIFY(!fSplashScreen);
         QCOMPARE(QCoreApplication::applicationName(), QStringLiteral("qzHalverinLogUSB"));
         QCOMPARE(MainFrm->windowTitle(), QStringLiteral("Halverin Loader Data Logger (USB Stick)"));
@@ -120,7 +125,7 @@ private slots:
         QVERIFY(MainFrm->isVisible());
         QCOMPARE(MainFrm->StatusPanelText(2), QStringLiteral("V1.0.0.4"));
         DestroyForms();
-        QVERIFY(!MainFrm && !fShutDown);
+        QVERIFY(!MainFrm && !dmDataBase && !fShutDown);
     }
 
     void splashTexts()

@@ -3,7 +3,11 @@
 #include "mainwindow/MainForm.h"
 #include "mainwindow/MainFormStartup.h"
 #include "mainwindow/ShutDown.h"
+#include "mainwindow/FileListControls.h"
 #include "platform/Dialogs.h"
+#include "platform/Volumes.h"
+#include "store/L3Data.h"
+#include "support/DatabaseFixture.h"
 #include "platform/VersionInfo.h"
 #include "store/L3Registry.h"
 
@@ -17,6 +21,7 @@
 #include <QRadioButton>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -69,6 +74,21 @@ public:
     }
 };
 
+// A mount table: C on "/", and when given a stick (D, on the USB bus) mounted at stick.
+QByteArray MountTable(const QString &stick)
+{
+    QByteArray table = "1 0 8:2 / / rw - ext4 /dev/sda2 rw\n";
+    if (!stick.isEmpty())
+        table += "2 1 8:17 / " + stick.toUtf8() + " rw - vfat /dev/sdb1 rw\n";
+    return table;
+}
+
+void UseMountTable(const QString &stick)
+{
+    const QByteArray table = MountTable(stick);
+    Volumes::VolumeMonitor::Instance().SetMountTableSource([table] { return table; });
+}
+
 } // namespace
 
 class TestMainForm : public QObject {
@@ -76,21 +96,31 @@ class TestMainForm : public QObject {
     // Unique per run: the program folder is shared with the other tests.
     const QString m_dbName = QStringLiteral("hvsearch-%1.mdb").arg(QCoreApplication::applicationPid());
     QString m_settingsFolder;
+    QTemporaryDir m_stick;
 
 private slots:
     void initTestCase()
     {
         Info->RegPath = QLatin1String(ProgramRegPath);
         m_settingsFolder = QDir::tempPath() + QStringLiteral("/hvsettings-%1").arg(QCoreApplication::applicationPid());
+        Volumes::VolumeMonitor::Instance().SetDeviceQuery([](const Volumes::MountEntry &m) {
+            Volumes::DeviceInfo info;
+            info.busType = m.source.startsWith(QLatin1String("/dev/sdb")) ? 7 : 0;
+            return info;
+        });
+        QVERIFY(m_stick.isValid());
     }
     void init()
     {
         Info->SetVariable(ivDATABASENAME, m_dbName);
         Info->SetVariable(ivDATABASEPATH, m_settingsFolder);
+        UseMountTable(QString());
         MainFrm = new TMainFrm();
     }
     void cleanup()
     {
+        delete dmDataBase;
+        dmDataBase = nullptr;
         delete MainFrm;
         MainFrm = nullptr;
         QFile::remove(ProgramFolder() + m_dbName);
@@ -264,6 +294,60 @@ private slots:
         QVERIFY(MainFrm->Ms1);  // freed only when the window is destroyed
         delete fShutDown;
         fShutDown = nullptr;
+    }
+    void usbDriveAtStartShowsTheLogFileList_data()
+    {
+        QTest::addColumn<bool>("stick");
+        QTest::newRow("no USB drive") << false;
+        QTest::newRow("one USB drive") << true;
+    }
+    void usbDriveAtStartShowsTheLogFileList()
+    {
+        QFETCH(bool, stick);
+        UseMountTable(stick ? m_stick.path() : QString());
+        ScriptedResponder dialogs;
+        MainFrm->FormCreate();
+        QCOMPARE(TabShown("LogFileListSHT"), stick);
+        QCOMPARE(MainFrm->USBAttached, stick);
+    }
+
+    void volumeArrivalAndRemovalFollowTheStick()
+    {
+        ScriptedResponder dialogs;
+        MainFrm->FormCreate();
+        QVERIFY(!TabShown("LogFileListSHT"));
+
+        Volumes::VolumeMonitor::Instance().PushMountTable(MountTable(m_stick.path()));
+        QTRY_VERIFY(MainFrm->USBAttached);
+        QVERIFY(TabShown("LogFileListSHT"));
+        QCOMPARE(MainFrm->USBDrv, QStringLiteral("D"));
+        QCOMPARE(Child<TDriveComboBoxEx>("DriveComboBox")->Drive(), QChar(QLatin1Char('D')));
+        QCOMPARE(Child<TDirectoryListBoxEx>("DirectoryListBox")->Directory(), m_stick.path());
+
+        Volumes::VolumeMonitor::Instance().PushMountTable(MountTable(QString()));
+        QTRY_VERIFY(!MainFrm->USBAttached);
+        QVERIFY(!TabShown("LogFileListSHT"));
+        QCOMPARE(MainFrm->USBDrv, QStringLiteral("-"));
+        QCOMPARE(Child<TDriveComboBoxEx>("DriveComboBox")->Drive(), QChar(QLatin1Char('C')));
+    }
+
+    void showWithOpenDatabaseCountsBatches()
+    {
+        const QString folder = DatabaseFixture::TempDir();
+        DatabaseFixture::MakeDatabase(folder + QLatin1Char('/') + m_dbName);
+        const qint64 firstDownload = DatabaseFixture::Fill(folder + QLatin1Char('/') + m_dbName, 3, 7);
+        Info->SetVariable(ivDATABASEPATH, folder);
+
+        ScriptedResponder dialogs;
+        MainFrm->FormCreate();
+        dmDataBase = new TdmDataBase();
+        dmDataBase->DataModuleCreate(dmDataBase);
+        MainFrm->show();
+
+        QVERIFY2(dialogs.Records().isEmpty(), qPrintable(dialogs.Texts().join(QLatin1Char('\n'))));
+        QCOMPARE(Child<QLabel>("NumEvents")->text(), QStringLiteral("7"));
+        QCOMPARE(dmDataBase->L3DownLoadTbl->FieldByName(QStringLiteral("DownLoad"))->AsInteger(), firstDownload + 2);
+        QCOMPARE(Pages()->currentWidget(), Child("DBViewerSHT"));
     }
 };
 
