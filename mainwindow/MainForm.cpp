@@ -190,6 +190,16 @@ void TMainFrm::DisconnectUSB()
     // The HID link is never opened in this release, so there is nothing to close.
 }
 
+// Bound to no control: kept for a menu that closes the link and then the window.
+void TMainFrm::ExitSelectClick()
+{
+    DisconnectUSB();
+    close();
+}
+
+// Bound to no control: the program has no help file, so there are no contents to show.
+void TMainFrm::ContentsSelectClick() {}
+
 void TMainFrm::USBConnectTimerTimer()
 {
     USBConnectTimer->stop();

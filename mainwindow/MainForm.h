@@ -67,6 +67,8 @@ public slots:
     void ApplicationEventsException(const std::exception &E);
     void LogError(const std::exception &E);
     void DisconnectUSB();
+    void ExitSelectClick();
+    void ContentsSelectClick();
     // Volume arrivals and removals from the USB detector.
     void Usb(QObject *Sender, QChar Drv, const QString &Drive, bool Attached);
 
