@@ -142,6 +142,8 @@ void TMainFrm::ConnectHandlers()
             [this](const QPoint &pos) { CheckFilePopupMenu->popup(ui->CheckFileListBox->viewport()->mapToGlobal(pos)); });
     connect(ui->EventDBGrid, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &pos) { FileLoadPopupMenu->popup(ui->EventDBGrid->viewport()->mapToGlobal(pos)); });
+    ConnectViewerHandlers();
+    ConnectImportHandlers();
 }
 
 QString TMainFrm::GetMyDocuments() const

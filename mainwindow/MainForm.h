@@ -85,12 +85,25 @@ private:
     void BuildStatusBar();
     bool SearchDatabase();          // true when a database file was found
     bool DataBaseConnected() const;
-    void CheckTables();
-    void ShowDownloads();
+    void ConnectViewerHandlers();   // MainFormViewer.cpp
+    void ConnectImportHandlers();   // MainFormImport.cpp
 
     QLabel *m_statusPanels[5] = {};
     bool m_statusRed = false;
     bool m_shown = false;
+
+    // ==== table check and database viewer (MainFormTables.cpp, MainFormViewer.cpp): begin ====
+public:
+    bool AllTablesFound();
+public slots:
+    void DBGridDataSetRGClick();
+    // ==== table check and database viewer: end ====
+
+    // ==== log file list page and log import (MainFormFileList.cpp, MainFormImport.cpp): begin ====
+public slots:
+    void PageCtrlChange();
+    void ReadLogFileBTNClick();
+    // ==== log file list page and log import: end ====
 };
 
 // The main window; set by the program entry before its FormCreate runs.

@@ -181,19 +181,9 @@ void TMainFrm::FormShow()
         Dialogs::MessageDlg(QStringLiteral("Connection to DataBase Failed"), MsgDlgType::Warning, mbOK);
         return;
     }
-    CheckTables();
+    AllTablesFound();
     dmDataBase->L3DownLoadTbl->Last();
-    ShowDownloads();
-}
-
-void TMainFrm::CheckTables()
-{
-    // The table check (AllTablesFound) runs here once it is part of the window.
-}
-
-void TMainFrm::ShowDownloads()
-{
-    // The viewer grid's downloads view (DBGridDataSetRGClick) runs here once it is part of the window.
+    DBGridDataSetRGClick();
 }
 
 void TMainFrm::Usb(QObject *, QChar Drv, const QString &, bool Attached)

@@ -1,0 +1,3 @@
+#include "mainwindow/MainForm.h"
+
+void TMainFrm::PageCtrlChange() {}

@@ -1,0 +1,4 @@
+#include "mainwindow/MainForm.h"
+
+void TMainFrm::ConnectImportHandlers() {}
+void TMainFrm::ReadLogFileBTNClick() {}

@@ -1,0 +1,3 @@
+#include "mainwindow/MainForm.h"
+
+bool TMainFrm::AllTablesFound() { return true; }
