@@ -114,14 +114,22 @@ QDateTime GetDateTimeStamp(const HalverinRec_t &HalverinRec)
     return WallClock(QDate(d.Year, d.Month, d.Day), QTime(t.Hours, t.Mins, t.Secs, 0));
 }
 
+// Hundredths to the single-precision value the columns held. The float goes through a volatile
+// so the optimiser cannot fold the narrowing away (GCC 12 -O2 drops it when it vectorises the pair).
+static double SingleHundredths(std::int16_t hundredths)
+{
+    volatile float single = static_cast<float>(hundredths / 100.0);
+    return single;
+}
+
 BatchRow MakeBatchRow(const BtchRec_t &BtchRec)
 {
     BatchRow row;
     row.DateTime = GetDateTimeStamp1(BtchRec.StrtTime, BtchRec.StrtDate);
     row.EndDateTime = GetDateTimeStamp1(BtchRec.EndTime, BtchRec.EndDate);
     // The columns hold single-precision values; the rounding shows in the stored double.
-    row.StartWeight = static_cast<float>(BtchRec.WeightAtStart / 100.0);
-    row.TotalWeight = static_cast<float>(BtchRec.TotalWeight / 100.0);
+    row.StartWeight = SingleHundredths(BtchRec.WeightAtStart);
+    row.TotalWeight = SingleHundredths(BtchRec.TotalWeight);
     row.NoOfBuckets = BtchRec.NoOfBuckets;
     row.Product = AnsiToString(BtchRec.Customer.Bytes());
     row.TruckID = AnsiToString(BtchRec.Truck.Bytes());
