@@ -94,9 +94,60 @@ private:
 
     // ==== table check and database viewer (MainFormTables.cpp, MainFormViewer.cpp): begin ====
 public:
+    // Buttons of the navigator MainDBNav.
+    enum TAdvNavigateBtn { nbFirst, nbPrior, nbNext, nbLast };
+
+    // Column sets of the viewer grid; column 0 has no field and is the grid's fixed column.
+    static constexpr const char *DownLoadGridFields[4] = {"", "DownLoad", "DovraID", "DateTime"};
+    static constexpr const char *DownLoadGridHeaders[4] = {"", "DownLoad", "Plant ID", "DownloadDateTime"};
+    static constexpr std::uint8_t DownLoadGridWidths[4] = {20, 70, 250, 200};
+    static constexpr const char *EventGridFields[6] = {"", "DateTime", "TruckID", "Product", "NoOfBuckets",
+                                                       "TotalWeight"};
+    static constexpr const char *EventGridHeaders[6] = {"", "Batch Start", "Truck ID", "Product", "Buckets",
+                                                        "Total Weight"};
+    static constexpr std::uint8_t EventGridWidths[6] = {20, 147, 170, 170, 80, 80};
+    // Grid float format, and the one of the event view's total weight.
+    static constexpr const char *GridFloatFormat = "%2.2ft";
+    static constexpr const char *TotalWeightFloatFormat = "%.2ft";
+    // Report template of all batch rows.
+    static constexpr const char *EventAllReportName = "HalverinUSB Event All_Report.fr3";
+
+    QString UnfoundTable;                          // the table whose creation failed last
+    class DataSource *MainDBGridDS = nullptr;      // the viewer grid's data set tells the view in force
+    class DataSetModel *MainDBGridModel = nullptr;
+
     bool AllTablesFound();
+    bool AllFieldsFound();
+    void AddAllFields(class DataSet *DataSet);
+    bool ExtraTablesFound();
+
+    bool ListDownLoads();
+    void UpdateDBGrid();
+    // The data text of DownloadLBL (the unit description).
+    QString DownloadLBLData() const { return m_downloadLBLData; }
+    void SetDownloadLBLData(const QString &Data);
+    // Item of the hidden radio group "Data View": 0 downloads, 1 event data.
+    int DBGridDataSetRGItemIndex() const;
+
 public slots:
     void DBGridDataSetRGClick();
+    void DownloadPlantIDQuery();
+    void MainDBNavClick(TAdvNavigateBtn Button);
+    // ARow counts the grid's header as row 0, as the grid numbers its rows.
+    void EventDBGridClickCell(int ARow, int ACol);
+    void EventDBGridGetFloatFormat(int ACol, int ARow, bool &IsFloat, QString &FloatFormat);
+    void ShowVersion1Click();
+    void DisplayUnitRegister();
+    void QueryEventByDownLoad();
+    void DBPrintBtnClick();
+
+private:
+    void ListTableNames();
+    bool TableListed(const QString &name) const;
+    void SetGridColumns(const char *const *fields, const char *const *headers, const std::uint8_t *widths,
+                        int count);
+    void MainDBNavButtonClick(TAdvNavigateBtn Button);
+    QString m_downloadLBLData;
     // ==== table check and database viewer: end ====
 
     // ==== log file list page and log import (MainFormFileList.cpp, MainFormImport.cpp): begin ====
