@@ -151,9 +151,37 @@ private:
     // ==== table check and database viewer: end ====
 
     // ==== log file list page and log import (MainFormFileList.cpp, MainFormImport.cpp): begin ====
+public:
+    // Reads the whole of Ms1 and stores its complete batches under the current download; false
+    // when the database connection was missing.
+    bool ReadLogData(QObject *Sender);
+    // The date-time of a time word and a date word, with the range fixes; TimeStamp is not changed.
+    QDateTime GetDateTimeStamp1(std::uint32_t &TimeStamp, std::uint16_t DateStamp);
+    // The last record's words with the date fixes only, into dmDataBase->DateTime_Stamp.
+    void GetDateTimeStamp();
+    // Shows the text file that OpenDialogFileName names in DataListView (no control invokes it).
+    void FileLoadLogs(QObject *Sender);
+    void AddCaptureData(const QString &sCapt, const QString &sVal);
+    QString OpenDialogFileName;     // the open dialog's current file name; the dialog is never shown
+    QString FileNameText() const;   // FileName.FileNameStr of the file imported last
+    std::uint16_t DwnldRecrd() const;
 public slots:
     void PageCtrlChange();
     void ReadLogFileBTNClick();
+    void CheckFilePopupMenuPopup();
+    void CheckAllFilesClick();
+    void UnCheckAllFilesClick();
+    void DeleteSelectedFile1Click();
+    void LoadFilefromDirectory1Click();
+private:
+    void ConnectFileListHandlers();
+    struct ImportState;
+    struct ImportStateDeleter {
+        void operator()(ImportState *state) const;
+    };
+    ImportState &Import();
+    std::unique_ptr<ImportState, ImportStateDeleter> m_import;
+    int m_clickedTab = -1;          // tab the operator pressed, until its page comes to the front
     // ==== log file list page and log import: end ====
 };
 

@@ -1,0 +1,379 @@
+// The "Log File List" page: the folders it shows with and without a stick, the page control's
+// change handler (run by tab clicks only), the file list's pop-up menu and "Load File from Directory".
+#include "mainwindow/FileListControls.h"
+#include "mainwindow/MainForm.h"
+#include "mainwindow/MainFormStartup.h"
+#include "platform/Dialogs.h"
+#include "platform/Exception.h"
+#include "platform/Volumes.h"
+#include "store/L3Data.h"
+#include "store/L3Registry.h"
+#include "support/DatabaseFixture.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QtTest>
+
+namespace {
+
+template <typename T = QWidget>
+T *Child(const char *name)
+{
+    return MainFrm->findChild<T *>(QLatin1String(name));
+}
+
+QTabWidget *Pages() { return Child<QTabWidget>("PageCtrl"); }
+TCheckFileListBoxEx *List() { return Child<TCheckFileListBoxEx>("CheckFileListBox"); }
+TDriveComboBoxEx *Drives() { return Child<TDriveComboBoxEx>("DriveComboBox"); }
+TDirectoryListBoxEx *Folders() { return Child<TDirectoryListBoxEx>("DirectoryListBox"); }
+QAction *Action(const char *name) { return MainFrm->findChild<QAction *>(QLatin1String(name)); }
+
+QString Documents()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+}
+
+bool TabShown(const char *page)
+{
+    return Pages()->isTabVisible(Pages()->indexOf(Child(page)));
+}
+
+// The operator's click on a page's tab.
+void ClickTab(const char *page)
+{
+    QTabBar *bar = Pages()->tabBar();
+    const int index = Pages()->indexOf(Child(page));
+    QVERIFY(Pages()->isTabVisible(index));
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center());
+    QCOMPARE(Pages()->currentIndex(), index);
+}
+
+void Touch(const QString &path)
+{
+    QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+}
+
+QStringList Items()
+{
+    QStringList names;
+    for (int i = 0; i < List()->count(); ++i)
+        names << List()->item(i)->text();
+    return names;
+}
+
+// C on "/", and with a stick D (on the USB bus) mounted at stick.
+QByteArray MountTable(const QString &stick)
+{
+    QByteArray table = "1 0 8:2 / / rw - ext4 /dev/sda2 rw\n";
+    if (!stick.isEmpty())
+        table += "2 1 8:17 / " + stick.toUtf8() + " rw - vfat /dev/sdb1 rw\n";
+    return table;
+}
+
+} // namespace
+
+class TestFileListPage : public QObject {
+    Q_OBJECT
+    QString m_stick;
+
+    static void ShowTab()
+    {
+        Pages()->setTabVisible(Pages()->indexOf(Child("LogFileListSHT")), true);
+    }
+    void UseMountTable(const QString &stick)
+    {
+        const QByteArray table = MountTable(stick);
+        Volumes::VolumeMonitor::Instance().SetMountTableSource([table] { return table; });
+    }
+    void Start(bool stick)
+    {
+        UseMountTable(stick ? m_stick : QString());
+        ScriptedResponder quiet;
+        MainFrm = new TMainFrm();
+        MainFrm->FormCreate();
+        MainFrm->show();
+        QVERIFY(QTest::qWaitForWindowExposed(MainFrm));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        Info->RegPath = QLatin1String(ProgramRegPath);
+        Info->SetVariable(ivDATABASEPATH, DatabaseFixture::TempDir());
+        Volumes::VolumeMonitor::Instance().SetDeviceQuery([](const Volumes::MountEntry &m) {
+            Volumes::DeviceInfo info;
+            info.busType = m.source.startsWith(QLatin1String("/dev/sdb")) ? 7 : 0;
+            return info;
+        });
+    }
+    void init()
+    {
+        m_stick = DatabaseFixture::TempDir();
+    }
+    void cleanup()
+    {
+        delete MainFrm;
+        MainFrm = nullptr;
+        QDir(Documents()).removeRecursively();
+        QDir(m_stick).removeRecursively();
+    }
+
+    void folderAndMask_data()
+    {
+        QTest::addColumn<bool>("stick");
+        QTest::addColumn<QStringList>("folders");   // made below the stick or the documents folder
+        QTest::addColumn<QString>("shown");          // the folder the page shows
+        QTest::addColumn<QChar>("drive");
+        QTest::newRow("stick with HALVERIN") << true << QStringList{"HALVERIN"} << "HALVERIN" << QChar('D');
+        QTest::newRow("stick without HALVERIN") << true << QStringList{} << "" << QChar('D');
+        QTest::newRow("no stick, logger HALVERIN") << false << QStringList{"HalverinLogger/HALVERIN"}
+                                                   << "HalverinLogger/HALVERIN" << QChar('C');
+        QTest::newRow("no stick, no HALVERIN") << false << QStringList{} << "HalverinLogger" << QChar('C');
+    }
+    void folderAndMask()
+    {
+        QFETCH(bool, stick);
+        QFETCH(QStringList, folders);
+        QFETCH(QString, shown);
+        QFETCH(QChar, drive);
+        const QString base = stick ? m_stick : Documents();
+        for (const QString &f : folders)
+            QVERIFY(QDir().mkpath(base + QLatin1Char('/') + f));
+        const QString folder = shown.isEmpty() ? base : base + QLatin1Char('/') + shown;
+        for (const char *name : {"HALV00042_240514.hvs", "LOGHVS", "notes.txt", "old.hv~"})
+            Touch(folder + QLatin1Char('/') + QLatin1String(name));
+
+        Start(stick);
+        QCOMPARE(MainFrm->USBAttached, stick);
+        QCOMPARE(TabShown("LogFileListSHT"), stick);
+        ShowTab();   // without a stick "Load File from Directory" shows it
+        ClickTab("LogFileListSHT");
+
+        QCOMPARE(List()->Mask(), QStringLiteral("*hvs;"));
+        QCOMPARE(Drives()->Drive(), drive);
+        QCOMPARE(Folders()->Directory(), QDir::cleanPath(folder));
+        QCOMPARE(Items(), (QStringList{"HALV00042_240514.hvs", "LOGHVS"}));
+        QVERIFY(!Child("LogFileGB")->isHidden());
+        QVERIFY(Child("DownloadGB")->isHidden());
+    }
+
+    void ticksFollowTheSettingsAndStoreNothing_data()
+    {
+        QTest::addColumn<bool>("backup");
+        QTest::addColumn<bool>("remove");
+        QTest::newRow("backup only") << true << false;
+        QTest::newRow("delete only") << false << true;
+    }
+    void ticksFollowTheSettingsAndStoreNothing()
+    {
+        QFETCH(bool, backup);
+        QFETCH(bool, remove);
+        Info->SetVariable(ivBACKUPONREADLOGFILE, backup);
+        Info->SetVariable(ivDELETEONREADLOGFILE, remove);
+        Info->SetVariable(ivSUPPRESSWARNINGS, true);
+        Start(false);
+        auto *backupBox = Child<QCheckBox>("BackupOnReadCB");
+        auto *deleteBox = Child<QCheckBox>("DeleteOnReadCB");
+        backupBox->setChecked(!backup);
+        deleteBox->setChecked(!remove);
+        ShowTab();
+        QSignalSpy backupToggled(backupBox, &QCheckBox::toggled);
+        QSignalSpy deleteToggled(deleteBox, &QCheckBox::toggled);
+
+        ClickTab("LogFileListSHT");
+
+        QCOMPARE(backupBox->isChecked(), backup);
+        QCOMPARE(deleteBox->isChecked(), remove);
+        QVERIFY(Child<QCheckBox>("SuppressWarningsCB")->isChecked());
+        // The ticks are not the operator's: nothing hears of them, so nothing is stored.
+        QCOMPARE(backupToggled.count(), 0);
+        QCOMPARE(deleteToggled.count(), 0);
+        Info->SetVariable(ivSUPPRESSWARNINGS, false);
+    }
+
+    void groupsFollowTheTabs()
+    {
+        Start(true);
+        ClickTab("LogFileListSHT");
+        QVERIFY(!Child("LogFileGB")->isHidden() && Child("DownloadGB")->isHidden());
+        ClickTab("UnitRegisterSHT");
+        QVERIFY(Child("LogFileGB")->isHidden() && Child("DownloadGB")->isHidden());
+        ClickTab("DBViewerSHT");
+        QVERIFY(Child("LogFileGB")->isHidden() && !Child("DownloadGB")->isHidden());
+    }
+
+    void pagesSetByTheProgramRunNoChangeHandling()
+    {
+        Start(true);
+        QVERIFY(Child("LogFileGB")->isHidden());
+        Pages()->setCurrentWidget(Child("LogFileListSHT"));
+        QVERIFY(Child("LogFileGB")->isHidden());
+        QCOMPARE(List()->Mask(), QStringLiteral("*.*"));
+
+        // A removal hides the tab in front; the page that comes forward runs nothing either.
+        ClickTab("DBViewerSHT");
+        ClickTab("LogFileListSHT");
+        QVERIFY(!Child("LogFileGB")->isHidden());
+        Volumes::VolumeMonitor::Instance().PushMountTable(MountTable(QString()));
+        QTRY_VERIFY(!MainFrm->USBAttached);
+        QVERIFY(!TabShown("LogFileListSHT"));
+        QCOMPARE(Drives()->Drive(), QChar('C'));
+        QVERIFY(Pages()->currentWidget() != Child("LogFileListSHT"));
+        QVERIFY(!Child("LogFileGB")->isHidden() && Child("DownloadGB")->isHidden());
+    }
+
+    void arrivalShowsTheTabAndMovesTheDriveBox()
+    {
+        Start(false);
+        QVERIFY(!TabShown("LogFileListSHT"));
+        Volumes::VolumeMonitor::Instance().PushMountTable(MountTable(m_stick));
+        QTRY_VERIFY(MainFrm->USBAttached);
+        QVERIFY(TabShown("LogFileListSHT"));
+        QCOMPARE(Drives()->Drive(), QChar('D'));
+        QCOMPARE(Folders()->Directory(), QDir::cleanPath(m_stick));
+        QCOMPARE(Pages()->currentWidget(), Child("DBViewerSHT"));
+    }
+
+    void popupDeleteCaption_data()
+    {
+        QTest::addColumn<int>("ticked");
+        QTest::addColumn<bool>("enabled");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("none: caption kept") << 0 << false << "De&lete Selected Files";
+        QTest::newRow("one") << 1 << true << "De&lete Selected File";
+        QTest::newRow("two") << 2 << true << "De&lete Selected Files";
+    }
+    void popupDeleteCaption()
+    {
+        QFETCH(int, ticked);
+        QFETCH(bool, enabled);
+        QFETCH(QString, caption);
+        Start(false);
+        for (const char *name : {"a.hvs", "b.hvs", "c.hvs"})
+            Touch(m_stick + QLatin1Char('/') + QLatin1String(name));
+        List()->SetDirectory(m_stick);
+        // The caption of an earlier opening stays when nothing is ticked.
+        Action("DeleteSelectedFile1")->setText(QStringLiteral("De&lete Selected Files"));
+        for (int i = 0; i < ticked; ++i)
+            List()->SetChecked(i, true);
+        emit MainFrm->CheckFilePopupMenu->aboutToShow();
+        QCOMPARE(Action("DeleteSelectedFile1")->isEnabled(), enabled);
+        QCOMPARE(Action("DeleteSelectedFile1")->text(), caption);
+        QVERIFY(Action("CheckAllFiles")->isEnabled() && Action("UnCheckAllFiles")->isEnabled());
+        QCOMPARE(MainFrm->CheckFilePopupMenu->actions().size(), 4);
+    }
+
+    void selectAndDeselectAll_data()
+    {
+        QTest::addColumn<int>("files");
+        QTest::newRow("empty list") << 0;
+        QTest::newRow("three files") << 3;
+    }
+    void selectAndDeselectAll()
+    {
+        QFETCH(int, files);
+        Start(false);
+        for (int i = 0; i < files; ++i)
+            Touch(m_stick + QStringLiteral("/f%1.hvs").arg(i));
+        List()->SetDirectory(m_stick);
+
+        ScriptedResponder dialogs;
+        Action("CheckAllFiles")->trigger();
+        QCOMPARE(List()->CheckedCount(), files);
+        QCOMPARE(List()->selectedItems().size(), files ? 1 : 0);
+        if (files)
+            QVERIFY(List()->item(0)->isSelected());
+        Action("UnCheckAllFiles")->trigger();
+        QCOMPARE(List()->CheckedCount(), 0);
+
+        QCOMPARE(dialogs.Texts(), (QStringList{QString::number(files) + " Files Selected",
+                                               QString::number(files) + " Files De-Selected"}));
+        for (const DialogRecord &r : dialogs.Records()) {
+            QCOMPARE(r.type, MsgDlgType::Information);
+            QCOMPARE(r.buttons, MsgDlgButtons(mbOK));
+            QCOMPARE(r.defaultButton, mbOK);
+        }
+    }
+
+    void deleteAsksForEachTickedFile()
+    {
+        Start(false);
+        for (const char *name : {"a.hvs", "b.hvs", "c.hvs"})
+            Touch(m_stick + QLatin1Char('/') + QLatin1String(name));
+        List()->SetDirectory(m_stick);
+        List()->SetChecked(0, true);
+        List()->SetChecked(2, true);
+
+        ScriptedResponder dialogs;
+        dialogs.Answer(mrNo);
+        dialogs.Answer(mrYes);
+        Action("DeleteSelectedFile1")->trigger();
+
+        QCOMPARE(dialogs.Texts(), (QStringList{"Delete :- a.hvs\n\rAre you sure?", "Delete :- c.hvs\n\rAre you sure?"}));
+        for (const DialogRecord &r : dialogs.Records()) {
+            QCOMPARE(r.type, MsgDlgType::Confirmation);
+            QCOMPARE(r.buttons, mbYesNo);
+            QCOMPARE(r.defaultButton, mbNo);
+        }
+        QCOMPARE(QDir(m_stick).entryList(QDir::Files), (QStringList{"a.hvs", "b.hvs"}));
+        QCOMPARE(Items(), (QStringList{"a.hvs", "b.hvs"}));
+    }
+
+    void loadFileFromDirectory_data()
+    {
+        QTest::addColumn<QString>("made");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("SORV_NEL") << "SorvaneldLogger/SORV_NEL" << "SorvaneldLogger/SORV_NEL";
+        QTest::newRow("no SORV_NEL") << "SorvaneldLogger" << "SorvaneldLogger";
+    }
+    void loadFileFromDirectory()
+    {
+        QFETCH(QString, made);
+        QFETCH(QString, shown);
+        const QString folder = Documents() + QLatin1Char('/') + shown;
+        QVERIFY(QDir().mkpath(Documents() + QLatin1Char('/') + made));
+        Touch(folder + QStringLiteral("/HALV00042_240514.hvs"));
+        Touch(folder + QStringLiteral("/readme.txt"));
+        Info->SetVariable(ivBACKUPONREADLOGFILE, false);
+        Start(false);
+        Child<QCheckBox>("BackupOnReadCB")->setChecked(true);
+
+        Action("LoadFilefromDirectory1")->trigger();
+
+        QVERIFY(TabShown("LogFileListSHT"));
+        QCOMPARE(Pages()->currentWidget(), Child("LogFileListSHT"));
+        QVERIFY(!Child("LogFileGB")->isHidden() && Child("DownloadGB")->isHidden());
+        QCOMPARE(Drives()->Drive(), QChar('C'));
+        QCOMPARE(Folders()->Directory(), QDir::cleanPath(folder));
+        // The page was set by the program: the mask and the ticks stay as they were.
+        QCOMPARE(Items(), (QStringList{"HALV00042_240514.hvs", "readme.txt"}));
+        QVERIFY(Child<QCheckBox>("BackupOnReadCB")->isChecked());
+    }
+
+    void missingSiblingFolderIsAnErrorAndTheListStays()
+    {
+        Start(false);
+        QVERIFY_THROWS_EXCEPTION(EInOutError, MainFrm->LoadFilefromDirectory1Click());
+        // Drive C was set before the folder was refused: the lists stay on its root.
+        QCOMPARE(Folders()->Directory(), QDir::rootPath());
+        QCOMPARE(List()->Directory(), QDir::rootPath());
+    }
+};
+
+int main(int argc, char **argv)
+{
+    TApplication app(argc, argv);
+    TestFileListPage test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_filelistpage.moc"
