@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTabWidget>
+#include <QTreeWidget>
 #include <QtTest>
 #include <cmath>
 
@@ -453,6 +454,24 @@ private slots:
         QVERIFY(!buttonEnabled && !listEnabled && labelShown);
         QVERIFY(label.endsWith(QStringLiteral("HALV00042_240514.hvs")));
         ControlsGivenBack();
+    }
+
+    void fileLoadLogsListsLinesUpToTheFirstEmptyOne()
+    {
+        const QString file = m_folder + "/capture.txt";
+        Write(file, "first\n \t\nsecond  \n\nafter the gap\n");
+        MainFrm->OpenDialogFileName = file;
+        MainFrm->FileLoadLogs(nullptr);
+        auto *view = Child<QTreeWidget>("DataListView");
+        QCOMPARE(view->columnCount(), 3);
+        QCOMPARE(view->topLevelItemCount(), 2);   // the blank line adds no row
+        QCOMPARE(view->topLevelItem(0)->text(1), QStringLiteral("first"));
+        QCOMPARE(view->topLevelItem(1)->text(1), QStringLiteral("second  "));
+        QCOMPARE(view->topLevelItem(1)->text(0), QString());
+
+        MainFrm->OpenDialogFileName = m_folder + "/missing.txt";
+        MainFrm->FileLoadLogs(nullptr);   // no such file: the view stays as it is
+        QCOMPARE(view->topLevelItemCount(), 2);
     }
 
     void dateTimeMembersDelegate()
