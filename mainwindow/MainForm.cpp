@@ -34,8 +34,10 @@ TMainFrm::TMainFrm(QWidget *parent) : QMainWindow(parent), ui(std::make_unique<U
                    | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setFixedSize(681, 779);
 
-    for (QAction *separator : {ui->N1, ui->N2, ui->N3})
+    for (QAction *separator : {ui->N1, ui->N2, ui->N3}) {
         separator->setSeparator(true);
+        separator->setText(QString());  // some styles draw a separator's text as a section title
+    }
 
     CheckFilePopupMenu = new QMenu(this);
     CheckFilePopupMenu->setObjectName(QStringLiteral("CheckFilePopupMenu"));
