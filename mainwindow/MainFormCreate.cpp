@@ -159,6 +159,9 @@ void TMainFrm::FormShow()
     // Without an open database the steps that need one are left out, so the window stays usable.
     const bool connected = DataBaseConnected();
     if (connected) {
+        // The check comes before the activations: a missing batch table would otherwise stop this
+        // handler before the check could create it.
+        AllTablesFound();
         dmDataBase->ActivateDataSourceEventTable();
         dmDataBase->ActivateDataSourceDownLoadTable();
         ui->NumEvents->setText(QString::number(dmDataBase->L3HalvernEventTbl->RecordCount()));
@@ -181,7 +184,6 @@ void TMainFrm::FormShow()
         Dialogs::MessageDlg(QStringLiteral("Connection to DataBase Failed"), MsgDlgType::Warning, mbOK);
         return;
     }
-    AllTablesFound();
     dmDataBase->L3DownLoadTbl->Last();
     DBGridDataSetRGClick();
 }

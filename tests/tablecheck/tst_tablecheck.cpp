@@ -3,6 +3,7 @@
 #include "mainwindow/MainForm.h"
 #include "mainwindow/MainFormStartup.h"
 #include "platform/Dialogs.h"
+#include "platform/Exception.h"
 #include "platform/Volumes.h"
 #include "store/DB_Func.h"
 #include "store/L3Data.h"
@@ -158,6 +159,19 @@ private slots:
         QCOMPARE(Count("SELECT count(*) FROM DownloadReqTable"), 3);
         QCOMPARE(Count("SELECT count(*) FROM pragma_table_info('DownloadReqTable') WHERE name = 'DownLoad'"), 0);
         QVERIFY(!Listed(QStringLiteral("EquipmentTable")));
+    }
+
+    void missingBatchTableIsCreatedWhenTheWindowShows()
+    {
+        ScriptedResponder dialogs;
+        Open({QStringLiteral("DROP TABLE EventTable")});
+        try {
+            MainFrm->FormShow();
+        } catch (const Exception &) {
+            // the rest of the handler may fail on this run; the table must exist for the next
+        }
+        QVERIFY(Listed(QStringLiteral("EventTable")));
+        QVERIFY(dialogs.Texts().contains(QStringLiteral("Created table :-  EventTable")));
     }
 
     void withoutConnection_data()
