@@ -1,10 +1,13 @@
 // Store benchmarks.
 //  (a) batch rows appended through L3HalvernEventTbl as the log reader stores them (append, eight
-//      columns by name, post; each post its own commit), against the same rows inserted by one
-//      prepared statement in one transaction in the same run.
+//      columns by name, post; each post its own commit), against the same rows inserted through
+//      bare SQLite in the same run: by one prepared statement with a commit per row (the floor the
+//      layer can reach), and in one transaction. The rows' values are made beforehand as the
+//      reader makes them; how long the reader's two date conversions per row take is shown apart.
 //  (b) opening the data module's tables on 50,000 downloads and 1,000,000 batch rows and reading
 //      the batch count, with the memory the process holds afterwards.
 // Run: build/bench/bench_store
+#include "mainwindow/LogRecords.h"
 #include "store/L3Data.h"
 #include "support/DatabaseFixture.h"
 
@@ -15,6 +18,7 @@
 #include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -33,35 +37,80 @@ double StatusKb(const char *key)
     return 0;
 }
 
-QDateTime Start() { return QDateTime(QDate(2024, 5, 1), QTime(7, 0)); }
+// Date and time words of the batch rows: one a minute from 2024-05-01 07:00, ending 45 s later.
+struct Words {
+    std::uint32_t startTime, endTime;
+    std::uint16_t startDate, endDate;
+};
 
-double PlainInsertSeconds(const QString &file, qint64 key)
+void WordsAt(qint64 secs, std::uint32_t &time, std::uint16_t &date)
+{
+    const QDate d = QDate(2024, 5, 1).addDays(secs / 86400);
+    const int s = int(secs % 86400);
+    time = std::uint32_t((s / 3600) << 16 | (s / 60 % 60) << 8 | s % 60);
+    date = std::uint16_t((d.year() - 2000) << 9 | d.month() << 5 | d.day());
+}
+
+std::vector<Words> MakeWords()
+{
+    std::vector<Words> words(kRows);
+    for (int i = 0; i < kRows; ++i) {
+        WordsAt(7 * 3600 + qint64(i) * 60, words[size_t(i)].startTime, words[size_t(i)].startDate);
+        WordsAt(7 * 3600 + qint64(i) * 60 + 45, words[size_t(i)].endTime, words[size_t(i)].endDate);
+    }
+    return words;
+}
+
+// The rows as the reader hands them to the store step.
+std::vector<BatchRow> MakeRows(const std::vector<Words> &words)
+{
+    std::vector<BatchRow> rows(words.size());
+    for (size_t i = 0; i < words.size(); ++i) {
+        BatchRow &r = rows[i];
+        r.DateTime = GetDateTimeStamp1(words[i].startTime, words[i].startDate);
+        r.EndDateTime = GetDateTimeStamp1(words[i].endTime, words[i].endDate);
+        r.StartWeight = static_cast<float>(1250 / 100.0);
+        r.TotalWeight = static_cast<float>(1225 / 100.0);
+        r.NoOfBuckets = int(i % 9 + 1);
+        r.Product = QStringLiteral("GRAVEL 20MM");
+        r.TruckID = QStringLiteral("TRK 7");
+    }
+    return rows;
+}
+
+// Seconds to insert the rows through bare SQLite: one prepared statement, with a commit per row
+// or all in one transaction.
+double PlainInsertSeconds(const QString &file, qint64 key, const std::vector<BatchRow> &rows, bool oneTransaction)
 {
     sqlite3 *db = nullptr;
     sqlite3_open(file.toUtf8().constData(), &db);
     sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
     QElapsedTimer timer;
     timer.start();
-    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    if (oneTransaction)
+        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
     sqlite3_stmt *st = nullptr;
     sqlite3_prepare_v2(db, "INSERT INTO EventTable (DownLoad, DateTime, Product, StartWeight, NoOfBuckets, "
                            "TotalWeight, EndDateTime, TruckID) VALUES (?,?,?,?,?,?,?,?)", -1, &st, nullptr);
-    for (int i = 0; i < kRows; ++i) {
-        const QByteArray s = Start().addSecs(i * 60).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toUtf8();
-        const QByteArray e = Start().addSecs(i * 60 + 45).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toUtf8();
+    for (const BatchRow &r : rows) {
+        const QByteArray s = r.DateTime.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toUtf8();
+        const QByteArray e = r.EndDateTime.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toUtf8();
+        const QByteArray product = r.Product.toUtf8();
+        const QByteArray truck = r.TruckID.toUtf8();
         sqlite3_bind_int64(st, 1, key);
         sqlite3_bind_text(st, 2, s.constData(), int(s.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_text(st, 3, "GRAVEL 20MM", -1, SQLITE_STATIC);
-        sqlite3_bind_double(st, 4, 12.5);
-        sqlite3_bind_int(st, 5, i % 9 + 1);
-        sqlite3_bind_double(st, 6, 12.25);
+        sqlite3_bind_text(st, 3, product.constData(), int(product.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_double(st, 4, r.StartWeight);
+        sqlite3_bind_int(st, 5, r.NoOfBuckets);
+        sqlite3_bind_double(st, 6, r.TotalWeight);
         sqlite3_bind_text(st, 7, e.constData(), int(e.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_text(st, 8, "TRK 7", -1, SQLITE_STATIC);
+        sqlite3_bind_text(st, 8, truck.constData(), int(truck.size()), SQLITE_TRANSIENT);
         sqlite3_step(st);
         sqlite3_reset(st);
     }
     sqlite3_finalize(st);
-    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    if (oneTransaction)
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
     const double seconds = timer.nsecsElapsed() / 1e9;
     sqlite3_close(db);
     return seconds;
@@ -69,10 +118,19 @@ double PlainInsertSeconds(const QString &file, qint64 key)
 
 void BM_BatchRowAppendsThroughTable(benchmark::State &state)
 {
+    const std::vector<Words> words = MakeWords();
     for (auto _ : state) {
+        // The reader's share: two date conversions per batch row.
+        QElapsedTimer dateTimer;
+        dateTimer.start();
+        const std::vector<BatchRow> rows = MakeRows(words);
+        const double dateSeconds = dateTimer.nsecsElapsed() / 1e9;
+
         const QString dir = DatabaseFixture::TempDir();
+        const QString autocommitFile = DatabaseFixture::MakeDatabase(dir + QStringLiteral("/autocommit.mdb"));
+        const double autocommit = PlainInsertSeconds(autocommitFile, 1, rows, false);
         const QString plainFile = DatabaseFixture::MakeDatabase(dir + QStringLiteral("/plain.mdb"));
-        const double plain = PlainInsertSeconds(plainFile, 1);
+        const double plain = PlainInsertSeconds(plainFile, 1, rows, true);
 
         const QString file = DatabaseFixture::MakeDatabase(dir + QStringLiteral("/table.mdb"));
         TdmDataBase dm;
@@ -85,28 +143,32 @@ void BM_BatchRowAppendsThroughTable(benchmark::State &state)
         Table *t = dm.L3HalvernEventTbl;
         QElapsedTimer timer;
         timer.start();
-        for (int i = 0; i < kRows; ++i) {
+        for (const BatchRow &r : rows) {
             t->Append();
+            t->FieldByName(QStringLiteral("DateTime"))->SetValue(r.DateTime);
+            t->FieldByName(QStringLiteral("EndDateTime"))->SetValue(r.EndDateTime);
             t->FieldByName(QStringLiteral("DownLoad"))->SetValue(key);
-            t->FieldByName(QStringLiteral("DateTime"))->SetValue(Start().addSecs(i * 60));
-            t->FieldByName(QStringLiteral("Product"))->SetValue(QStringLiteral("GRAVEL 20MM"));
-            t->FieldByName(QStringLiteral("StartWeight"))->SetValue(12.5);
-            t->FieldByName(QStringLiteral("NoOfBuckets"))->SetValue(i % 9 + 1);
-            t->FieldByName(QStringLiteral("TotalWeight"))->SetValue(12.25);
-            t->FieldByName(QStringLiteral("EndDateTime"))->SetValue(Start().addSecs(i * 60 + 45));
-            t->FieldByName(QStringLiteral("TruckID"))->SetValue(QStringLiteral("TRK 7"));
+            t->FieldByName(QStringLiteral("StartWeight"))->SetValue(r.StartWeight);
+            t->FieldByName(QStringLiteral("TotalWeight"))->SetValue(r.TotalWeight);
+            t->FieldByName(QStringLiteral("NoOfBuckets"))->SetValue(r.NoOfBuckets);
+            t->FieldByName(QStringLiteral("Product"))->SetValue(r.Product);
+            t->FieldByName(QStringLiteral("TruckID"))->SetValue(r.TruckID);
             t->Post();
         }
         const double seconds = timer.nsecsElapsed() / 1e9;
         state.SetIterationTime(seconds);
         state.counters["rows_per_s"] = kRows / seconds;
+        state.counters["autocommit_rows_per_s"] = kRows / autocommit;
+        state.counters["ratio_vs_autocommit"] = seconds / autocommit;
         state.counters["plain_rows_per_s"] = kRows / plain;
         state.counters["ratio_vs_plain"] = seconds / plain;
+        state.counters["reader_dates_rows_per_s"] = kRows / dateSeconds;
         if (t->RecordCount() != kRows)
             state.SkipWithError("row count differs");
         dm.L3ADOConnection->Close();
         QFile::remove(file);
         QFile::remove(plainFile);
+        QFile::remove(autocommitFile);
     }
 }
 BENCHMARK(BM_BatchRowAppendsThroughTable)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -32,6 +32,33 @@ void FormatFunction(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 
 int g_connectionSerial = 0;
 
+// Texts of a row are short and mostly ASCII: those skip the temporary UTF-8 copy.
+int BindText(sqlite3_stmt *st, int index, const QString &text)
+{
+    constexpr qsizetype kShort = 256;
+    const qsizetype n = text.size();
+    if (n <= kShort) {
+        char bytes[kShort];
+        const QChar *p = text.constData();
+        qsizetype i = 0;
+        for (; i < n && p[i].unicode() < 0x80; ++i)
+            bytes[i] = char(p[i].unicode());
+        if (i == n)
+            return sqlite3_bind_text(st, index, bytes, int(n), SQLITE_TRANSIENT);
+    }
+    const QByteArray t = text.toUtf8();
+    return sqlite3_bind_text(st, index, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+}
+
+int BindDateTime(sqlite3_stmt *st, int index, const QDateTime &value)
+{
+    char text[19];
+    if (JetSql::DateTimeToStorage(value, text))
+        return sqlite3_bind_text(st, index, text, int(sizeof text), SQLITE_TRANSIENT);
+    const QByteArray t = JetSql::DateTimeToStorage(value).toUtf8();
+    return sqlite3_bind_text(st, index, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+}
+
 }  // namespace
 
 // ---- SqlStatement ----
@@ -104,16 +131,15 @@ void SqlStatement::Bind(int index, const QVariant &value)
         case QMetaType::Double: case QMetaType::Float:
             rc = sqlite3_bind_double(m_stmt, index, value.toDouble());
             break;
-        case QMetaType::QDateTime: {
-            const QByteArray t = JetSql::DateTimeToStorage(value.toDateTime()).toUtf8();
-            rc = sqlite3_bind_text(m_stmt, index, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+        case QMetaType::QDateTime:
+            rc = BindDateTime(m_stmt, index, value.toDateTime());
             break;
-        }
-        case QMetaType::QDate: {
-            const QByteArray t = JetSql::DateTimeToStorage(QDateTime(value.toDate(), QTime(0, 0))).toUtf8();
-            rc = sqlite3_bind_text(m_stmt, index, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+        case QMetaType::QDate:
+            rc = BindDateTime(m_stmt, index, QDateTime(value.toDate(), QTime(0, 0)));
             break;
-        }
+        case QMetaType::QString:
+            rc = BindText(m_stmt, index, value.toString());
+            break;
         case QMetaType::QByteArray: {
             const QByteArray b = value.toByteArray();
             rc = sqlite3_bind_blob(m_stmt, index, b.constData(), int(b.size()), SQLITE_TRANSIENT);

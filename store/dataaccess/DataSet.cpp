@@ -5,6 +5,7 @@
 
 #include <QRegularExpression>
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <sqlite3.h>
 
@@ -65,6 +66,76 @@ bool SameValue(const QVariant &a, const QVariant &b)
     if (a.typeId() == QMetaType::QDateTime || b.typeId() == QMetaType::QDateTime)
         return a.toDateTime() == b.toDateTime();
     return a.toDouble() == b.toDouble();
+}
+
+struct ColumnFacts {
+    bool hasDefault = false;
+    bool key = false;
+};
+
+// What a posted value reads back as (Table::m_storedAs).
+constexpr quint8 kKeepsGiven = 1;      // a value of the field's type reads back unchanged
+constexpr quint8 kNullWhenUnset = 2;   // left unset, the column holds NULL
+constexpr quint8 kRowIdWhenUnset = 4;  // left unset, the column holds the new row id
+
+// The engine's column affinity of a declared type.
+enum class Affinity { Integer, Text, Blob, Real, Numeric };
+Affinity AffinityOf(const QString &declared)
+{
+    const QString t = declared.toUpper();
+    if (t.contains(QLatin1String("INT")))
+        return Affinity::Integer;
+    if (t.contains(QLatin1String("CHAR")) || t.contains(QLatin1String("CLOB")) || t.contains(QLatin1String("TEXT")))
+        return Affinity::Text;
+    if (t.isEmpty() || t.contains(QLatin1String("BLOB")))
+        return Affinity::Blob;
+    if (t.contains(QLatin1String("REAL")) || t.contains(QLatin1String("FLOA")) || t.contains(QLatin1String("DOUB")))
+        return Affinity::Real;
+    return Affinity::Numeric;
+}
+
+// Whether the column stores the converted values of such a field without changing them, so
+// that reading the row back would give the same values.
+bool KeepsGiven(FieldType type, const QString &declared)
+{
+    const Affinity a = AffinityOf(declared);
+    if (type == ftString)
+        return a == Affinity::Text || a == Affinity::Blob;
+    if (IsIntegerType(type) || type == ftBoolean)
+        return a == Affinity::Integer || a == Affinity::Numeric;
+    if (type == ftFloat)
+        return a == Affinity::Real;
+    if (type == ftDateTime)
+        return a == Affinity::Text || a == Affinity::Numeric || a == Affinity::Blob;
+    return false;
+}
+
+// Values whose stored form reads back as the same value: NaN would be stored as NULL, -0 as 0,
+// milliseconds and zones are not stored, lone surrogates do not survive UTF-8.
+bool ReadsBackAsGiven(const QVariant &v)
+{
+    if (!v.isValid() || v.isNull())
+        return true;
+    switch (v.typeId()) {
+    case QMetaType::LongLong:
+    case QMetaType::Bool:
+        return true;
+    case QMetaType::Double: {
+        const double d = v.toDouble();
+        return std::isfinite(d) && !(d == 0 && std::signbit(d));
+    }
+    case QMetaType::QString: {
+        const QString s = v.toString();
+        return std::none_of(s.cbegin(), s.cend(), [](QChar c) { return c.isSurrogate(); });
+    }
+    case QMetaType::QDateTime: {
+        const QDateTime d = v.toDateTime();
+        return d.isValid() && d.timeSpec() == Qt::LocalTime && d.time().msec() == 0 && d.date().year() >= 1000 &&
+               d.date().year() <= 9999;
+    }
+    default:
+        return false;
+    }
 }
 
 QString QuoteName(const QString &name)
@@ -166,6 +237,11 @@ QVariant Field::Convert(const QVariant &value) const
         return QVariant();
     const int vt = value.typeId();
     if (IsIntegerType(m_type)) {
+        // Numbers already of an integer type need no detour through text.
+        if (vt == QMetaType::LongLong)
+            return value;
+        if (vt == QMetaType::Int || vt == QMetaType::UInt)
+            return QVariant(value.toLongLong());
         if (vt == QMetaType::Bool)
             return QVariant(qlonglong(value.toBool() ? 1 : 0));
         bool ok = false;
@@ -181,12 +257,16 @@ QVariant Field::Convert(const QVariant &value) const
     }
     switch (m_type) {
     case ftString:
+        if (vt == QMetaType::QString)
+            return value;
         if (vt == QMetaType::QDateTime)
             return QVariant(JetSql::DateTimeToStorage(value.toDateTime()));
         if (vt == QMetaType::Double)
             return QVariant(QString::number(value.toDouble(), 'g', 15));
         return QVariant(value.toString());
     case ftFloat: {
+        if (vt == QMetaType::Double)
+            return value;
         bool ok = false;
         const double d = (vt == QMetaType::QString) ? value.toString().trimmed().toDouble(&ok) : value.toDouble(&ok);
         if (!ok)
@@ -521,6 +601,9 @@ void DataSet::Delete()
 
 Field *DataSet::FindField(const QString &name) const
 {
+    auto exact = m_fieldExact.constFind(name);
+    if (exact != m_fieldExact.constEnd())
+        return m_fields[size_t(*exact)].get();
     auto it = m_fieldIndex.constFind(name.toLower());
     return it == m_fieldIndex.constEnd() ? nullptr : m_fields[size_t(*it)].get();
 }
@@ -598,7 +681,12 @@ Field *DataSet::AddFieldObject(const QString &name, FieldType type, int size, bo
 {
     const int index = FieldCount();
     m_fields.push_back(std::make_unique<Field>(this, index, name, type, size, readOnly));
+    // A later name wins case-blind lookups; the exact spellings must agree with that.
+    const auto earlier = m_fieldIndex.constFind(name.toLower());
+    if (earlier != m_fieldIndex.constEnd())
+        m_fieldExact.removeIf([old = *earlier](const auto &entry) { return entry.value() == old; });
     m_fieldIndex.insert(name.toLower(), index);
+    m_fieldExact.insert(name, index);
     return m_fields.back().get();
 }
 
@@ -606,6 +694,7 @@ void DataSet::ClearFields()
 {
     m_fields.clear();
     m_fieldIndex.clear();
+    m_fieldExact.clear();
 }
 
 QVariant DataSet::CurrentValue(int field)
@@ -668,24 +757,30 @@ QStringList Table::ColumnNames()
 void Table::DoOpen()
 {
     sqlite3 *db = Db();
+    QString tableSql;
     if (m_tableName.isEmpty())
         throw EDatabaseError(QStringLiteral("%1: no table name is set").arg(objectName()));
     {
-        SqlStatement st(db, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' "
+        SqlStatement st(db, QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'table' "
                                            "AND name = ? COLLATE NOCASE"));
         st.Bind(1, m_tableName);
         if (!st.Step())
             throw EDatabaseError(QStringLiteral("Table '%1' not found in the database.").arg(m_tableName));
         m_realName = st.Column(0).toString();
+        tableSql = st.Column(1).toString();
     }
     QHash<QString, QPair<QString, QString>> real;  // lower-case name -> (name, declared type)
+    QHash<QString, ColumnFacts> facts;             // lower-case name -> default and key
     QStringList order;
+    int keyColumns = 0;
     {
-        SqlStatement st(db, QStringLiteral("SELECT name, type FROM pragma_table_info(?)"));
+        SqlStatement st(db, QStringLiteral("SELECT name, type, dflt_value IS NOT NULL, pk FROM pragma_table_info(?)"));
         st.Bind(1, m_realName);
         while (st.Step()) {
             const QString n = st.Column(0).toString();
             real.insert(n.toLower(), {n, st.Column(1).toString()});
+            facts.insert(n.toLower(), {st.ColumnInt64(2) != 0, st.ColumnInt64(3) != 0});
+            keyColumns += st.ColumnInt64(3) != 0 ? 1 : 0;
             order << n;
         }
     }
@@ -704,6 +799,31 @@ void Table::DoOpen()
             if (it == real.constEnd())
                 throw EDatabaseError(QStringLiteral("Column '%1' not found in table '%2'.").arg(d.name, m_realName));
             m_columns << it->first;
+        }
+    }
+    {
+        static const QRegularExpression notAlias(QStringLiteral("\\b(DESC|WITHOUT\\s+ROWID)\\b"),
+                                                 QRegularExpression::CaseInsensitiveOption);
+        const bool keyIsRowId = keyColumns == 1 && !tableSql.contains(notAlias);
+        SqlStatement st(db, QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'trigger' "
+                                           "AND tbl_name = ? COLLATE NOCASE"));
+        st.Bind(1, m_realName);
+        m_keepPosted = !st.Step();
+        m_rowIdField = -1;
+        m_storedAs.assign(size_t(FieldCount()), 0);
+        for (int i = 0; i < FieldCount() && i < int(m_columns.size()); ++i) {
+            const QString lower = m_columns[i].toLower();
+            const QString declared = real.value(lower).second;
+            const ColumnFacts f = facts.value(lower);
+            quint8 &as = m_storedAs[size_t(i)];
+            if (KeepsGiven(Fields(i)->DataType(), declared))
+                as |= kKeepsGiven;
+            if (f.key && keyIsRowId && declared.compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0) {
+                as |= kRowIdWhenUnset;
+                m_rowIdField = i;
+            } else if (!f.hasDefault && !f.key) {
+                as |= kNullWhenUnset;
+            }
         }
     }
     QStringList quoted;
@@ -737,6 +857,9 @@ void Table::DoClose()
     m_delete = SqlStatement();
     m_inserts.clear();
     m_updates.clear();
+    m_storedAs.clear();
+    m_keepPosted = false;
+    m_rowIdField = -1;
     m_ids.clear();
     m_ids.shrink_to_fit();
     m_tail.clear();
@@ -866,7 +989,10 @@ qint64 Table::DoInsert(qint64 row, const RowValues &values, const std::vector<bo
             .arg(QuoteName(m_realName), cols.join(u','), marks.join(u','));
     };
     SqlStatement fresh;
-    SqlStatement &st = n <= 64 ? CachedStatement(m_inserts, key, makeSql) : (fresh = SqlStatement(Db(), makeSql()));
+    const auto cached = n <= 64 ? m_inserts.find(key) : m_inserts.end();
+    SqlStatement &st = cached != m_inserts.end() ? cached->second
+                       : n <= 64 ? CachedStatement(m_inserts, key, makeSql)
+                                 : (fresh = SqlStatement(Db(), makeSql()));
     st.Reset();
     int b = 1;
     for (int i = 0; i < n; ++i)
@@ -876,6 +1002,16 @@ qint64 Table::DoInsert(qint64 row, const RowValues &values, const std::vector<bo
     st.Reset();
     const qint64 id = sqlite3_last_insert_rowid(Db());
     m_cache.remove(id);
+    // The new row becomes current and a grid shows it: keep what was written instead of reading
+    // it back, when that is what a read would give.
+    if (PostedRowKnown(values, assigned)) {
+        RowValues known = values;
+        if (m_rowIdField >= 0 && !assigned[size_t(m_rowIdField)])
+            known[m_rowIdField] = ConvertStored(*Fields(m_rowIdField), QVariant(qlonglong(id)));
+        if (m_cache.size() >= kRowCacheSize)
+            m_cache.clear();
+        m_cache.insert(id, known);
+    }
 
     const qint64 count = DoCount();
     qint64 pos = std::clamp<qint64>(row, 0, count);
@@ -894,6 +1030,24 @@ qint64 Table::DoInsert(qint64 row, const RowValues &values, const std::vector<bo
     }
     emit RowInserted(pos);
     return pos;
+}
+
+bool Table::PostedRowKnown(const RowValues &values, const std::vector<bool> &assigned) const
+{
+    if (!m_keepPosted || m_storedAs.size() != size_t(FieldCount()))
+        return false;
+    for (int i = 0; i < FieldCount(); ++i) {
+        const quint8 as = m_storedAs[size_t(i)];
+        if (assigned[size_t(i)]) {
+            const QVariant &v = values[i];
+            const bool isNull = !v.isValid() || v.isNull();
+            if (!isNull && (!(as & kKeepsGiven) || !ReadsBackAsGiven(v)))
+                return false;
+        } else if (!(as & (kNullWhenUnset | kRowIdWhenUnset))) {
+            return false;
+        }
+    }
+    return true;
 }
 
 void Table::DoUpdate(qint64 row, const RowValues &values, const std::vector<bool> &assigned)

@@ -213,6 +213,7 @@ protected:
     Connection *m_connection = nullptr;
     std::vector<std::unique_ptr<Field>> m_fields;
     QHash<QString, int> m_fieldIndex;           // lower-cased names
+    QHash<QString, int> m_fieldExact;           // names as declared: code asks in that spelling
     State m_state = dsInactive;
     qint64 m_pos = -1;
     bool m_bof = true;
@@ -255,6 +256,7 @@ private:
     SqlStatement &CachedStatement(std::unordered_map<quint64, SqlStatement> &cache, quint64 key,
                                   const std::function<QString()> &sql);
     QString Quoted(const QString &name) const;
+    bool PostedRowKnown(const RowValues &values, const std::vector<bool> &assigned) const;
 
     QString m_tableName;
     QString m_realName;                         // as the database spells it
@@ -273,6 +275,12 @@ private:
     SqlStatement m_delete;
     std::unordered_map<quint64, SqlStatement> m_inserts;
     std::unordered_map<quint64, SqlStatement> m_updates;
+
+    // What a posted row reads back as, per field (StoredAs flags), so that a new row whose
+    // values are known is not read again; false when triggers may change what was written.
+    std::vector<quint8> m_storedAs;
+    bool m_keepPosted = false;
+    int m_rowIdField = -1;                      // the field that is the row id, or -1
 };
 
 class Query : public DataSet {

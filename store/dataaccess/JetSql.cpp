@@ -83,8 +83,44 @@ QString FormatDateTime(const QDateTime &value, const QString &pattern)
     return out;
 }
 
+namespace {
+void Digits(char *out, int value, int count)
+{
+    for (int i = count - 1; i >= 0; --i, value /= 10)
+        out[i] = char('0' + value % 10);
+}
+}  // namespace
+
+bool DateTimeToStorage(const QDateTime &value, char *out)
+{
+    if (!value.isValid())
+        return false;
+    // date() and time() give the wall-clock fields without a time-zone look-up; formatting
+    // through QLocale costs more than the rest of a post.
+    const QDate d = value.date();
+    const QTime t = value.time();
+    const int year = d.year();
+    if (year < 1 || year > 9999)
+        return false;
+    Digits(out, year, 4);
+    out[4] = '-';
+    Digits(out + 5, d.month(), 2);
+    out[7] = '-';
+    Digits(out + 8, d.day(), 2);
+    out[10] = ' ';
+    Digits(out + 11, t.hour(), 2);
+    out[13] = ':';
+    Digits(out + 14, t.minute(), 2);
+    out[16] = ':';
+    Digits(out + 17, t.second(), 2);
+    return true;
+}
+
 QString DateTimeToStorage(const QDateTime &value)
 {
+    char text[19];
+    if (DateTimeToStorage(value, text))
+        return QString::fromLatin1(text, 19);
     return value.isValid() ? value.toString(QString::fromLatin1(StorageDateFormat)) : QString();
 }
 

@@ -20,6 +20,9 @@ QString FormatDateTime(const QDateTime &value, const QString &pattern);
 // Dates are stored as text in this form.
 inline constexpr char StorageDateFormat[] = "yyyy-MM-dd HH:mm:ss";
 QString DateTimeToStorage(const QDateTime &value);
+// The same text written into out (19 bytes, no terminator) from the value's wall-clock fields;
+// false for an invalid value or a year outside 1-9999, which need DateTimeToStorage.
+bool DateTimeToStorage(const QDateTime &value, char *out);
 // Reads the stored text (also a date without time, or an ISO "T" form); invalid when unreadable.
 QDateTime DateTimeFromStorage(const QString &text);
 

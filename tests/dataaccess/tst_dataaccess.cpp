@@ -64,6 +64,8 @@ private slots:
     void tableOpenChecksDeclaredColumns_data();
     void tableOpenChecksDeclaredColumns();
     void postKeepsNewRowCurrentWithEngineKey();
+    void newRowShowsWhatIsStored_data();
+    void newRowShowsWhatIsStored();
     void keysAreNeverReused();
     void navigationAndEmptyTable();
     void locateIsWholeValueWithCaseBlindColumn_data();
@@ -253,6 +255,74 @@ void TestDataAccess::postKeepsNewRowCurrentWithEngineKey()
     // The key is the engine's.
     QVERIFY_THROWS_EXCEPTION(EDatabaseError, db.downloads.Edit(),
                              db.downloads.FieldByName(QStringLiteral("DownLoad"))->SetValue(7));
+}
+
+void TestDataAccess::newRowShowsWhatIsStored_data()
+{
+    QTest::addColumn<QVariant>("when");
+    QTest::addColumn<QString>("product");
+    QTest::addColumn<QVariant>("weight");
+    QTest::addColumn<QString>("storedWhen");
+    const QDate day(2024, 5, 1);
+    QTest::newRow("wall clock") << QVariant(QDateTime(day, QTime(7, 0, 5))) << QStringLiteral("GRAVEL 20MM")
+                                << QVariant(double(float(12.34))) << QStringLiteral("2024-05-01 07:00:05");
+    QTest::newRow("milliseconds") << QVariant(QDateTime(day, QTime(7, 0, 5, 500))) << QStringLiteral("x")
+                                  << QVariant(1.5) << QStringLiteral("2024-05-01 07:00:05");
+    QTest::newRow("utc") << QVariant(QDateTime(day, QTime(23, 59, 59), Qt::UTC)) << QString()
+                         << QVariant(-2.0) << QStringLiteral("2024-05-01 23:59:59");
+    QTest::newRow("date text") << QVariant(QStringLiteral("2024-05-01")) << QStringLiteral("Körnung 8/16 \u00e9")
+                               << QVariant(QStringLiteral("7")) << QStringLiteral("2024-05-01 00:00:00");
+    QTest::newRow("not a number") << QVariant(QDateTime(day, QTime(1, 2, 3))) << QStringLiteral("a\u0000b")
+                                  << QVariant(qQNaN()) << QStringLiteral("2024-05-01 01:02:03");
+    QTest::newRow("minus zero") << QVariant(QDateTime(day, QTime(1, 2, 3))) << QString(QChar(0xD800))
+                                << QVariant(-0.0) << QStringLiteral("2024-05-01 01:02:03");
+}
+
+// The posted row stays current without being read again; it must show what a read would give.
+void TestDataAccess::newRowShowsWhatIsStored()
+{
+    QFETCH(QVariant, when);
+    QFETCH(QString, product);
+    QFETCH(QVariant, weight);
+    QFETCH(QString, storedWhen);
+    Db db;
+    auto declare = [](Table &t) {
+        t.SetTableName(QStringLiteral("EventTable"));
+        t.AddField(QStringLiteral("DownLoad"), ftInteger);
+        t.AddField(QStringLiteral("DateTime"), ftDateTime);
+        t.AddField(QStringLiteral("Product"), ftString, 30);
+        t.AddField(QStringLiteral("StartWeight"), ftFloat);
+        t.AddField(QStringLiteral("NoOfBuckets"), ftInteger);
+        t.AddField(QStringLiteral("ErrorCode"), ftString, 50);
+    };
+    Table events(&db.connection);
+    declare(events);
+    events.Open();
+    for (int i = 0; i < 2; ++i) {
+        events.Append();
+        events.FieldByName(QStringLiteral("DownLoad"))->SetValue(7);
+        events.FieldByName(QStringLiteral("DateTime"))->SetValue(when);
+        events.FieldByName(QStringLiteral("Product"))->SetValue(product);
+        events.FieldByName(QStringLiteral("StartWeight"))->SetValue(weight);
+        events.FieldByName(QStringLiteral("noofbuckets"))->SetValue(i);
+        events.Post();
+    }
+    QCOMPARE(events.RecNo(), 1);
+    Table reread(&db.connection);
+    declare(reread);
+    reread.Open();
+    reread.Last();
+    for (int f = 0; f < events.FieldCount(); ++f) {
+        const QVariant shown = events.Fields(f)->Value();
+        const QVariant stored = reread.Fields(f)->Value();
+        QVERIFY2(shown == stored && shown.typeId() == stored.typeId() && shown.isNull() == stored.isNull(),
+                 qPrintable(events.Fields(f)->FieldName()));
+        QCOMPARE(events.Fields(f)->AsString(), reread.Fields(f)->AsString());
+    }
+    Query q(&db.connection);
+    q.SQL().Add(QStringLiteral("select DateTime || '' from EventTable order by rowid desc"));
+    q.Open();
+    QCOMPARE(q.Fields(0)->AsString(), storedWhen);
 }
 
 void TestDataAccess::keysAreNeverReused()
