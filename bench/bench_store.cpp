@@ -16,8 +16,6 @@
 #include <QFile>
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -209,14 +207,8 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("HV_BUILD_DIR"))
         qputenv("HV_BUILD_DIR", HV_BENCH_BUILD_DIR);
-    // The large fixture is made once, in a child process, so its memory does not count here.
-    const pid_t child = fork();
-    if (child == 0) {
-        DatabaseFixture::CachedDatabase(kDownloads, kBatchRows);
-        _exit(0);
-    }
-    if (child > 0)
-        waitpid(child, nullptr, 0);
+    // Made in a child process, so its memory does not count here.
+    DatabaseFixture::CachedDatabaseMadeApart(kDownloads, kBatchRows);
 
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);

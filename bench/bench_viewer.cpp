@@ -24,8 +24,6 @@
 #include <QToolButton>
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
@@ -180,15 +178,8 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("HV_BUILD_DIR"))
         qputenv("HV_BUILD_DIR", HV_BENCH_BUILD_DIR);
-    // The large fixture is made once, in a child process, so its memory does not count here.
-    const pid_t child = fork();
-    if (child == 0) {
-        DatabaseFixture::CachedDatabase(kDownloads, kBatchRows);
-        _exit(0);
-    }
-    if (child > 0)
-        waitpid(child, nullptr, 0);
-    g_file = DatabaseFixture::CachedDatabase(kDownloads, kBatchRows);
+    // Made in a child process, so its memory does not count here.
+    g_file = DatabaseFixture::CachedDatabaseMadeApart(kDownloads, kBatchRows);
 
     // Settings and documents of this run only; the user's own stay untouched.
     QTemporaryDir home;

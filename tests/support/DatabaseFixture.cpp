@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QUuid>
 #include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace DatabaseFixture {
 
@@ -102,6 +104,18 @@ QString CachedDatabase(int downloads, qint64 batchRows)
     Fill(work, downloads, batchRows);
     QFile::rename(work, path);
     return path;
+}
+
+QString CachedDatabaseMadeApart(int downloads, qint64 batchRows)
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        CachedDatabase(downloads, batchRows);
+        _exit(0);
+    }
+    if (child > 0)
+        waitpid(child, nullptr, 0);
+    return CachedDatabase(downloads, batchRows);
 }
 
 QByteArray FileBytes(const QString &path)

@@ -13,6 +13,9 @@ QString MakeDatabase(const QString &path);
 qint64 Fill(const QString &path, int downloads, qint64 batchRows);
 // A database with that many rows kept in the build folder between runs (made once).
 QString CachedDatabase(int downloads, qint64 batchRows);
+// The same, made in a child process, so that making it leaves no memory in the caller (benchmarks
+// that measure resident memory).
+QString CachedDatabaseMadeApart(int downloads, qint64 batchRows);
 // The file's bytes, to show a failed open left it as it was.
 QByteArray FileBytes(const QString &path);
 // Runs one statement on the file outside the data-access layer (fixtures only).
