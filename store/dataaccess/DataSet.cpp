@@ -959,6 +959,16 @@ void Table::CheckLengths(const RowValues &values, const std::vector<bool> &assig
     }
 }
 
+// The set of assigned columns as a key of the statement cache.
+static quint64 AssignedMask(const std::vector<bool> &assigned, int n)
+{
+    quint64 key = 0;
+    for (int i = 0; i < n && i < 64; ++i)
+        if (assigned[size_t(i)])
+            key |= quint64(1) << i;
+    return key;
+}
+
 SqlStatement &Table::CachedStatement(std::unordered_map<quint64, SqlStatement> &cache, quint64 key,
                                      const std::function<QString()> &sql)
 {
@@ -972,10 +982,7 @@ qint64 Table::DoInsert(qint64 row, const RowValues &values, const std::vector<bo
 {
     CheckLengths(values, assigned);
     const int n = FieldCount();
-    quint64 key = 0;
-    for (int i = 0; i < n && i < 64; ++i)
-        if (assigned[size_t(i)])
-            key |= quint64(1) << i;
+    const quint64 key = AssignedMask(assigned, n);
     auto makeSql = [&] {
         QStringList cols, marks;
         for (int i = 0; i < n; ++i)
@@ -1054,10 +1061,7 @@ void Table::DoUpdate(qint64 row, const RowValues &values, const std::vector<bool
 {
     CheckLengths(values, assigned);
     const int n = FieldCount();
-    quint64 key = 0;
-    for (int i = 0; i < n && i < 64; ++i)
-        if (assigned[size_t(i)])
-            key |= quint64(1) << i;
+    const quint64 key = AssignedMask(assigned, n);
     if (key == 0 && n <= 64)
         return;
     const qint64 id = IdAt(row);
