@@ -409,8 +409,11 @@ void DataSet::Open()
     if (!m_connection->Connected())
         m_connection->Open();
     emit AboutToReset();
+    bool any = false;
     try {
         DoOpen();
+        // A statement can fail on its first row (a lock, an overflow): the set stays closed then.
+        any = DoRow(0) != nullptr;
     } catch (...) {
         DoClose();
         m_pos = -1;
@@ -419,7 +422,6 @@ void DataSet::Open()
         throw;
     }
     m_state = dsBrowse;
-    const bool any = DoRow(0) != nullptr;
     m_pos = any ? 0 : -1;
     m_bof = true;
     m_eof = !any;

@@ -78,6 +78,7 @@ private slots:
     void queryVisitsEveryRowOnceAndQualifiesDuplicateColumns();
     void queryWithoutRowsReadsEmptyText();
     void changingTheStatementClosesTheQuery();
+    void queryFailingOnItsFirstRowStaysClosed();
     void closingTheConnectionClosesEveryDataSet();
     void snapshotIgnoresRowsAddedBehindIt();
     void dataSourceRaisesUpdateDataBeforeEachPost();
@@ -527,6 +528,23 @@ void TestDataAccess::changingTheStatementClosesTheQuery()
     QCOMPARE(q.SQL().Text(), QStringLiteral("select\r\ncount(*) from EventTable\r\n"));
     q.Open();
     QCOMPARE(q.Fields(0)->AsInteger(), 0);
+}
+
+void TestDataAccess::queryFailingOnItsFirstRowStaysClosed()
+{
+    Db db;
+    Query q(&db.connection);
+    QSignalSpy resets(&q, &DataSet::AboutToReset);
+    QSignalSpy resetsDone(&q, &DataSet::ResetDone);
+    // Prepares fine, fails when the engine computes the first row.
+    q.SQL().Add(QStringLiteral("select abs(-9223372036854775807 - 1) as x"));
+    QVERIFY_THROWS_EXCEPTION(EDatabaseError, q.Open());
+    QVERIFY(!q.Active());
+    QCOMPARE(resetsDone.count(), resets.count());  // a grid on it is not left half reset
+    q.SQL().Clear();
+    q.SQL().Add(QStringLiteral("select 7 as x"));
+    q.Open();
+    QCOMPARE(q.FieldByName(QStringLiteral("x"))->AsInteger(), 7);
 }
 
 void TestDataAccess::closingTheConnectionClosesEveryDataSet()
