@@ -233,9 +233,15 @@ void TdmDataBase::AppendDownloadRow(const QString &unit)
     if (!L3DownLoadTbl->Active())
         L3DownLoadTbl->Open();
     L3DownLoadTbl->Append();
-    L3DownLoadTbl->FieldByName(QStringLiteral("DovraID"))->SetValue(unit);
-    L3DownLoadTbl->FieldByName(QStringLiteral("DateTime"))->SetValue(Clock::Now());
-    L3DownLoadTbl->Post();
+    try {
+        L3DownLoadTbl->FieldByName(QStringLiteral("DovraID"))->SetValue(unit);
+        L3DownLoadTbl->FieldByName(QStringLiteral("DateTime"))->SetValue(Clock::Now());
+        L3DownLoadTbl->Post();
+    } catch (...) {
+        // A row left pending would be posted again, and fail again, by every later append.
+        L3DownLoadTbl->Cancel();
+        throw;
+    }
 }
 
 void TdmDataBase::DownloadTableUpdateFileSerialNum(const QString &SerialNum) { AppendDownloadRow(SerialNum); }

@@ -220,8 +220,14 @@ void TestDataModule::downloadAppendOpensAClosedTable()
     QCOMPARE(dm.L3DownLoadTbl->FieldByName(QStringLiteral("DovraID"))->AsString(), QStringLiteral("0043"));
     QCOMPARE(dm.L3DownLoadTbl->RecordCount(), 2);
     Clock::Release();
-    // A unit text the column cannot hold is refused, not cut.
+    // A unit text the column cannot hold is refused, not cut, and does not block the next file.
     QVERIFY_THROWS_EXCEPTION(EDatabaseError, dm.DownloadTableUpdateFileSerialNum(QString(31, u'7')));
+    QCOMPARE(dm.L3DownLoadTbl->GetState(), DataSet::dsBrowse);
+    QCOMPARE(dm.L3DownLoadTbl->RecordCount(), 2);
+    dm.DownloadTableUpdateFileSerialNum(QStringLiteral("0044"));
+    QVERIFY(dm.L3DownLoadTbl->FieldByName(QStringLiteral("DownLoad"))->AsInteger() > second);
+    QCOMPARE(dm.L3DownLoadTbl->FieldByName(QStringLiteral("DovraID"))->AsString(), QStringLiteral("0044"));
+    QCOMPARE(dm.L3DownLoadTbl->RecordCount(), 3);
 }
 
 void TestDataModule::downloadAppendVariantsWriteTheirUnit()
