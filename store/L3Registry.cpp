@@ -113,6 +113,29 @@ bool toBoolean(const QVariant &V)
                             .arg(describe(V)));
 }
 
+// V converted to a setting's type; raises EConvertError when it does not fit.
+QVariant convertTo(tInfoVarType type, const QVariant &V)
+{
+    switch (type) {
+    case ivtString: return QVariant(V.toString());
+    case ivtInteger: return QVariant(toInteger(V));
+    case ivtFloat: return QVariant(toFloat(V));
+    case ivtBoolean: return QVariant(toBoolean(V));
+    }
+    return {};
+}
+
+// Writes a value already of the setting's type with the write of that type.
+void writeAs(TRegistry &reg, const QString &name, tInfoVarType type, const QVariant &value)
+{
+    switch (type) {
+    case ivtString: reg.WriteString(name, value.toString()); break;
+    case ivtInteger: reg.WriteInteger(name, value.toInt()); break;
+    case ivtFloat: reg.WriteFloat(name, value.toDouble()); break;
+    case ivtBoolean: reg.WriteBool(name, value.toBool()); break;
+    }
+}
+
 // No handle survives a call, also when a read raises.
 struct KeyCloser {
     TRegistry &reg;
@@ -165,12 +188,7 @@ QVariant tInfo::ReturnVariable(unsigned Indx)
         }
     }
     const QVariant def = ReturnVariableConst(Indx);
-    switch (row.ValueType) {
-    case ivtString: reg->WriteString(name, def.toString()); break;
-    case ivtInteger: reg->WriteInteger(name, def.toInt()); break;
-    case ivtFloat: reg->WriteFloat(name, def.toDouble()); break;
-    case ivtBoolean: reg->WriteBool(name, def.toBool()); break;
-    }
+    writeAs(*reg, name, row.ValueType, def);
     return def;
 }
 
@@ -185,38 +203,9 @@ void tInfo::SetVariable(unsigned Indx, const QVariant &V)
     const tInfoVarRec &row = InfoVariables[Indx];
     const QString name = QString::fromLatin1(row.Name);
     // Convert first: a value that does not fit leaves the key untouched.
-    switch (row.ValueType) {
-    case ivtString: {
-        const QString text = V.toString();
-        if (!reg->OpenKey(RegPath, true))
-            return;
-        KeyCloser closer{*reg};
-        reg->WriteString(name, text);
+    const QVariant value = convertTo(row.ValueType, V);
+    if (!reg->OpenKey(RegPath, true))
         return;
-    }
-    case ivtInteger: {
-        const int n = toInteger(V);
-        if (!reg->OpenKey(RegPath, true))
-            return;
-        KeyCloser closer{*reg};
-        reg->WriteInteger(name, n);
-        return;
-    }
-    case ivtFloat: {
-        const double d = toFloat(V);
-        if (!reg->OpenKey(RegPath, true))
-            return;
-        KeyCloser closer{*reg};
-        reg->WriteFloat(name, d);
-        return;
-    }
-    case ivtBoolean: {
-        const bool b = toBoolean(V);
-        if (!reg->OpenKey(RegPath, true))
-            return;
-        KeyCloser closer{*reg};
-        reg->WriteBool(name, b);
-        return;
-    }
-    }
+    KeyCloser closer{*reg};
+    writeAs(*reg, name, row.ValueType, value);
 }
