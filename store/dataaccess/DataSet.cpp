@@ -1226,12 +1226,27 @@ void Query::DoOpen()
     // Columns of the same name from two tables are told apart by their table, as Jet did.
     const int n = m_stmt.ColumnCount();
     QStringList names;
-    for (int i = 0; i < n; ++i)
-        names << QString::fromUtf8(sqlite3_column_name(m_stmt.Handle(), i));
+    for (int i = 0; i < n; ++i) {
+        QString name = QString::fromUtf8(sqlite3_column_name(m_stmt.Handle(), i));
+        // A bracketed join is a subquery to the engine, which renames a repeated column "X:1";
+        // the column is still X of its table.
+        if (const char *origin = sqlite3_column_origin_name(m_stmt.Handle(), i)) {
+            const QString o = QString::fromUtf8(origin);
+            static const QRegularExpression suffix(QStringLiteral("^:\\d+$"));
+            if (name.size() > o.size() && name.startsWith(o, Qt::CaseInsensitive) &&
+                suffix.match(QStringView(name).mid(o.size())).hasMatch())
+                name.truncate(o.size());
+        }
+        names << name;
+    }
+    const auto repeated = [&names](const QString &name) {
+        return std::count_if(names.cbegin(), names.cend(),
+                             [&](const QString &other) { return other.compare(name, Qt::CaseInsensitive) == 0; }) > 1;
+    };
     ClearFields();
     for (int i = 0; i < n; ++i) {
         QString name = names[i];
-        if (names.count(name) > 1 || FindField(name)) {
+        if (repeated(name) || FindField(name)) {
             const char *table = sqlite3_column_table_name(m_stmt.Handle(), i);
             if (table)
                 name = QString::fromUtf8(table) + u'.' + name;

@@ -76,6 +76,8 @@ private slots:
     void formatUsesTheUserDateSeparator();
     void queryParametersAreValuesNotSql();
     void queryVisitsEveryRowOnceAndQualifiesDuplicateColumns();
+    void repeatedColumnsAreNamedByTheirTable_data();
+    void repeatedColumnsAreNamedByTheirTable();
     void queryWithoutRowsReadsEmptyText();
     void changingTheStatementClosesTheQuery();
     void queryFailingOnItsFirstRowStaysClosed();
@@ -500,6 +502,34 @@ void TestDataAccess::queryVisitsEveryRowOnceAndQualifiesDuplicateColumns()
     QCOMPARE(q.RecNo(), 0);
     QCOMPARE(q.FieldByName(QStringLiteral("Product"))->AsString(), QStringLiteral("GRAVEL"));
     QVERIFY_THROWS_EXCEPTION(EDatabaseError, q.Append());
+}
+
+void TestDataAccess::repeatedColumnsAreNamedByTheirTable_data()
+{
+    QTest::addColumn<QString>("from");
+    QTest::newRow("one join") << "FROM DownLoadReqTable INNER JOIN EventTable ON "
+                                 "DownLoadReqTable.DownLoad = EventTable.DownLoad";
+    QTest::newRow("bracketed join") << "FROM EquipmentTable INNER JOIN (EventTable INNER JOIN DownloadReqTable ON "
+                                       "EventTable.DownLoad = DownloadReqTable.DownLoad) ON "
+                                       "EquipmentTable.SerialNumber = DownloadReqTable.DovraID";
+}
+
+void TestDataAccess::repeatedColumnsAreNamedByTheirTable()
+{
+    QFETCH(QString, from);
+    const QString file = DatabaseFixture::MakeDatabase(DatabaseFixture::TempDir() + QStringLiteral("/j.mdb"));
+    const qint64 key = DatabaseFixture::Fill(file, 1, 2);
+    DatabaseFixture::Exec(file, QStringLiteral("INSERT INTO EquipmentTable (SerialNumber, Description) VALUES ('1000', 'L')"));
+    Db db(file);
+    Query q(&db.connection);
+    q.SQL().Add(QStringLiteral("SELECT EventTable.DownLoad, EventTable.Product, DownLoadReqTable.DownLoad, "
+                               "DownLoadReqTable.DovraID ") + from + QStringLiteral(" ORDER BY EventTable.DateTime;"));
+    q.Open();
+    QCOMPARE(q.RecordCount(), 2);
+    QCOMPARE(q.FieldCount(), 4);
+    QCOMPARE(q.FieldByName(QStringLiteral("EventTable.DownLoad"))->AsInteger(), key);
+    QCOMPARE(q.FieldByName(QStringLiteral("DownLoadReqTable.DownLoad"))->AsInteger(), key);
+    QCOMPARE(q.FieldByName(QStringLiteral("DovraID"))->AsString(), QStringLiteral("1000"));
 }
 
 void TestDataAccess::queryWithoutRowsReadsEmptyText()
