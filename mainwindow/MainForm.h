@@ -79,6 +79,8 @@ public slots:
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    // Marks the page changes that the operator makes on the page control (MainFormFileList.cpp).
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void ConnectHandlers();
@@ -181,7 +183,7 @@ private:
     };
     ImportState &Import();
     std::unique_ptr<ImportState, ImportStateDeleter> m_import;
-    int m_clickedTab = -1;          // tab the operator pressed, until its page comes to the front
+    int m_operatorPageEvent = 0;    // > 0 while the page control handles the operator's input
     // ==== log file list page and log import: end ====
 };
 

@@ -13,6 +13,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QWheelEvent>
+#include <QScopedValueRollback>
 #include <QSignalBlocker>
 #include <QTabBar>
 
@@ -38,18 +42,17 @@ void SetTick(QCheckBox *box, tINFOVARIABLE variable)
 
 void TMainFrm::ConnectFileListHandlers()
 {
-    // The change handler is for the operator's tab clicks only: remember the clicked tab and run
-    // the handler when that click has brought its page to the front. Pages set by the program, or
-    // brought forward because a tab was hidden, pass without it.
-    QTabBar *tabs = ui->PageCtrl->tabBar();
-    connect(tabs, &QTabBar::tabBarClicked, this, [this](int index) {
-        m_clickedTab = index != ui->PageCtrl->currentIndex() ? index : -1;
-    });
+    // The change handler is for the operator's changes only: a page that he brings to the front
+    // by a click on its tab, the wheel or a key runs it; pages set by the program, or brought
+    // forward because a tab was hidden, pass without it.
+    ui->PageCtrl->tabBar()->installEventFilter(this);
+    ui->PageCtrl->installEventFilter(this);
     connect(ui->PageCtrl, &QTabWidget::currentChanged, this, [this](int index) {
-        const bool byClick = index >= 0 && index == m_clickedTab;
-        m_clickedTab = -1;
-        if (byClick)
-            PageCtrlChange();
+        if (index < 0 || m_operatorPageEvent == 0)
+            return;
+        // Whatever the handler itself sets is the program's doing.
+        const QScopedValueRollback<int> programOnly(m_operatorPageEvent, 0);
+        PageCtrlChange();
     });
 
     connect(CheckFilePopupMenu, &QMenu::aboutToShow, this, &TMainFrm::CheckFilePopupMenuPopup);
@@ -57,6 +60,92 @@ void TMainFrm::ConnectFileListHandlers()
     connect(ui->UnCheckAllFiles, &QAction::triggered, this, &TMainFrm::UnCheckAllFilesClick);
     connect(ui->DeleteSelectedFile1, &QAction::triggered, this, &TMainFrm::DeleteSelectedFile1Click);
     connect(ui->LoadFilefromDirectory1, &QAction::triggered, this, &TMainFrm::LoadFilefromDirectory1Click);
+}
+
+namespace {
+
+// A press on a tab: only the left button changes the page (a right or middle press changes nothing).
+bool TabPress(QObject *watched, QEvent *event, QTabWidget *pages)
+{
+    if (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::MouseButtonDblClick)
+        return false;
+    return watched == pages->tabBar() && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton;
+}
+
+// Steps through the tabs: the wheel or an arrow key on the tabs, Ctrl+Tab on the pages. 0 for any
+// other input; wraps is set for Ctrl+Tab, which goes round.
+int TabStep(QObject *watched, QEvent *event, QTabWidget *pages, bool &wraps)
+{
+    wraps = false;
+    if (watched == pages->tabBar() && event->type() == QEvent::Wheel) {
+        const QPoint delta = static_cast<QWheelEvent *>(event)->angleDelta();
+        const int along = qAbs(delta.y()) > qAbs(delta.x()) ? delta.y() : delta.x();
+        return along > 0 ? -1 : along < 0 ? 1 : 0;
+    }
+    if (event->type() != QEvent::KeyPress)
+        return 0;
+    const auto *key = static_cast<QKeyEvent *>(event);
+    if (watched == pages->tabBar()) {
+        const bool rtl = pages->tabBar()->isRightToLeft();
+        if (key->key() == Qt::Key_Left)
+            return rtl ? 1 : -1;
+        if (key->key() == Qt::Key_Right)
+            return rtl ? -1 : 1;
+        return 0;
+    }
+    if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) && (key->modifiers() & Qt::ControlModifier)) {
+        wraps = true;
+        return key->key() == Qt::Key_Backtab || (key->modifiers() & Qt::ShiftModifier) ? -1 : 1;
+    }
+    return 0;
+}
+
+// The next tab that is shown and enabled, or -1.
+int NextShownTab(const QTabWidget *pages, int from, int step, bool wraps)
+{
+    const int count = pages->count();
+    int index = from;
+    for (int tried = 0; tried < count; ++tried) {
+        index += step;
+        if (wraps)
+            index = (index + count) % count;
+        else if (index < 0 || index >= count)
+            return -1;
+        if (pages->isTabVisible(index) && pages->isTabEnabled(index))
+            return index;
+    }
+    return -1;
+}
+
+} // namespace
+
+bool TMainFrm::eventFilter(QObject *watched, QEvent *event)
+{
+    QTabWidget *pages = ui->PageCtrl;
+    if (m_operatorPageEvent != 0 || (watched != pages && watched != pages->tabBar()))
+        return QMainWindow::eventFilter(watched, event);
+
+    // The tab bar's own stepping also lands on hidden tabs, which would show the settings and
+    // debug pages; the steps are taken here over the shown tabs instead.
+    bool wraps = false;
+    if (const int step = TabStep(watched, event, pages, wraps)) {
+        event->accept();
+        const int next = NextShownTab(pages, pages->currentIndex(), step, wraps);
+        if (next >= 0 && next != pages->currentIndex()) {
+            const QScopedValueRollback<int> operatorInput(m_operatorPageEvent, 1);
+            pages->setCurrentIndex(next);
+        }
+        return true;
+    }
+    if (event->type() == QEvent::Wheel && watched == pages->tabBar())
+        return true;   // no step: nothing to do, and nothing for the tab bar to do either
+    if (TabPress(watched, event, pages)) {
+        // The tab bar handles the press here, so that exactly the change it makes is marked.
+        const QScopedValueRollback<int> operatorInput(m_operatorPageEvent, 1);
+        watched->event(event);
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void TMainFrm::PageCtrlChange()

@@ -1,5 +1,6 @@
 // The "Log File List" page: the folders it shows with and without a stick, the page control's
-// change handler (run by tab clicks only), the file list's pop-up menu and "Load File from Directory".
+// change handler (run by the operator's page changes only), the file list's pop-up menu and
+// "Load File from Directory".
 #include "mainwindow/FileListControls.h"
 #include "mainwindow/MainForm.h"
 #include "mainwindow/MainFormStartup.h"
@@ -102,6 +103,27 @@ class TestFileListPage : public QObject {
         MainFrm->FormCreate();
         MainFrm->show();
         QVERIFY(QTest::qWaitForWindowExposed(MainFrm));
+    }
+
+    // The operator's input on the page control: a click on tab target, or a step.
+    static void OperatorInput(const QString &input, int target)
+    {
+        QTabBar *bar = Pages()->tabBar();
+        if (input == QLatin1String("click")) {
+            QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(target).center());
+        } else if (input.startsWith(QLatin1String("wheel"))) {
+            const QPointF at = bar->tabRect(Pages()->currentIndex()).center();
+            const QPoint delta(0, input.endsWith(QLatin1String("up")) ? 120 : -120);
+            QWheelEvent wheel(at, bar->mapToGlobal(at), QPoint(), delta, Qt::NoButton, Qt::NoModifier,
+                              Qt::NoScrollPhase, false);
+            QApplication::sendEvent(bar, &wheel);
+        } else if (input == QLatin1String("right") || input == QLatin1String("left")) {
+            QTest::keyClick(bar, input == QLatin1String("right") ? Qt::Key_Right : Qt::Key_Left);
+        } else {
+            const bool back = input.contains(QLatin1String("shift"));
+            QTest::keyClick(Pages(), back ? Qt::Key_Backtab : Qt::Key_Tab,
+                            back ? Qt::ControlModifier | Qt::ShiftModifier : Qt::ControlModifier);
+        }
     }
 
 private slots:
@@ -229,6 +251,70 @@ private slots:
         QCOMPARE(Drives()->Drive(), QChar('C'));
         QVERIFY(Pages()->currentWidget() != Child("LogFileListSHT"));
         QVERIFY(!Child("LogFileGB")->isHidden() && Child("DownloadGB")->isHidden());
+    }
+
+    // The operator brings a page forward by its tab in several ways; each runs the change handler,
+    // and the steps pass over hidden tabs (the settings and debug pages lie between these two).
+    void operatorPageChangesRunTheHandler_data()
+    {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("from");
+        QTest::newRow("left click on the tab") << "click" << "DBViewerSHT";
+        QTest::newRow("wheel down over the tabs") << "wheel down" << "DBViewerSHT";
+        QTest::newRow("wheel up over the tabs") << "wheel up" << "UnitRegisterSHT";
+        QTest::newRow("right arrow on the tabs") << "right" << "DBViewerSHT";
+        QTest::newRow("left arrow on the tabs") << "left" << "UnitRegisterSHT";
+        QTest::newRow("Ctrl+Tab on the pages") << "ctrl+tab" << "DBViewerSHT";
+        QTest::newRow("Ctrl+Shift+Tab on the pages") << "ctrl+shift+tab" << "UnitRegisterSHT";
+    }
+    void operatorPageChangesRunTheHandler()
+    {
+        QFETCH(QString, input);
+        QFETCH(QString, from);
+        Start(true);
+        Pages()->setCurrentWidget(Child(from.toLatin1().constData()));
+        const int target = Pages()->indexOf(Child("LogFileListSHT"));
+        OperatorInput(input, target);
+        QCOMPARE(Pages()->currentIndex(), target);
+        QCOMPARE(List()->Mask(), QStringLiteral("*hvs;"));
+        QVERIFY(!Child("LogFileGB")->isHidden() && Child("DownloadGB")->isHidden());
+    }
+
+    // Without a stick only the first and the last tab are shown: steps go from one to the other,
+    // Ctrl+Tab round the ends, the wheel and the arrows not past them.
+    void hiddenPagesAreNeverSteppedOnto_data()
+    {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("to");
+        QTest::newRow("wheel down") << "wheel down" << "UnitRegisterSHT";
+        QTest::newRow("right arrow") << "right" << "UnitRegisterSHT";
+        QTest::newRow("Ctrl+Tab") << "ctrl+tab" << "UnitRegisterSHT";
+        QTest::newRow("Ctrl+Shift+Tab round the start") << "ctrl+shift+tab" << "UnitRegisterSHT";
+        QTest::newRow("wheel up at the first tab") << "wheel up" << "DBViewerSHT";
+        QTest::newRow("left arrow at the first tab") << "left" << "DBViewerSHT";
+    }
+    void hiddenPagesAreNeverSteppedOnto()
+    {
+        QFETCH(QString, input);
+        QFETCH(QString, to);
+        Start(false);
+        Pages()->setCurrentWidget(Child("DBViewerSHT"));
+        OperatorInput(input, -1);
+        QCOMPARE(Pages()->currentWidget(), Child(to.toLatin1().constData()));
+        QVERIFY(Pages()->isTabVisible(Pages()->currentIndex()));
+    }
+
+    // A right press on a tab changes no page, so a later page set by the program stays the program's.
+    void rightPressOnATabLeavesProgramPagesAlone()
+    {
+        Start(true);
+        QTabBar *bar = Pages()->tabBar();
+        const int logFiles = Pages()->indexOf(Child("LogFileListSHT"));
+        QTest::mouseClick(bar, Qt::RightButton, {}, bar->tabRect(logFiles).center());
+        QCOMPARE(Pages()->currentWidget(), Child("DBViewerSHT"));
+        Pages()->setCurrentIndex(logFiles);
+        QCOMPARE(List()->Mask(), QStringLiteral("*.*"));
+        QVERIFY(Child("LogFileGB")->isHidden());
     }
 
     void arrivalShowsTheTabAndMovesTheDriveBox()
