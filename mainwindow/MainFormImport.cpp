@@ -189,6 +189,9 @@ void TMainFrm::ReadLogFileBTNClick()
             Ms1->open(QIODevice::ReadOnly);
             dmDataBase->DownloadTableUpdateFileSerialNum(serial);
             ui->ReadingFileLBL->setText(QStringLiteral("Reading File : ") + LogFileName(path));
+            // No event is handled until the file is read: painting now shows the name, and with
+            // it what else changed (the disabled list, the entry being read).
+            ui->ReadingFileLBL->repaint();
             Import().Reader->ResetForFile();
             if (ReadLogData(this)) {
                 if (SettingOn(ivBACKUPONREADLOGFILE)) {

@@ -456,6 +456,58 @@ private slots:
         ControlsGivenBack();
     }
 
+    // No event is handled while a file is read, so the window shows the import only when the
+    // caption, the file's name and the list are painted at once, before the reading.
+    void controlsArePaintedBeforeTheFileIsRead()
+    {
+        Write(m_folder + "/HALV00042_240514.hvs", LogWith(1));
+        ShowFolder();
+        Tick({"HALV00042_240514.hvs"});
+        MainFrm->show();   // its first showing brings the viewer page forward
+        QVERIFY(QTest::qWaitForWindowExposed(MainFrm));
+        auto *pages = Child<QTabWidget>("PageCtrl");
+        pages->setTabVisible(pages->indexOf(Child("LogFileListSHT")), true);
+        pages->setCurrentWidget(Child("LogFileListSHT"));
+        Child("LogFileGB")->setVisible(true);
+        QCoreApplication::processEvents();
+
+        // What each control showed the last time it was painted.
+        struct PaintWatch : QObject {
+            QMap<QObject *, QString> painted;
+            bool eventFilter(QObject *watched, QEvent *event) override
+            {
+                if (event->type() == QEvent::Paint) {
+                    if (auto *button = qobject_cast<QPushButton *>(watched))
+                        painted[watched] = button->text();
+                    else if (auto *label = qobject_cast<QLabel *>(watched))
+                        painted[watched] = label->text();
+                    else
+                        painted[watched] = static_cast<QWidget *>(watched)->isEnabled() ? "enabled" : "disabled";
+                }
+                return false;
+            }
+        } watch;
+        QWidget *button = Child("ReadLogFileBTN");
+        QWidget *label = Child("ReadingFileLBL");
+        QWidget *list = List()->viewport();
+        for (QWidget *w : {button, label, list})
+            w->installEventFilter(&watch);
+        QMap<QObject *, QString> atFirstDialog;
+        bool first = true;
+        Dialogs::SetResponder([&](const DialogRecord &) {
+            if (std::exchange(first, false))
+                atFirstDialog = watch.painted;
+            return int(mrOk);
+        });
+        MainFrm->ReadLogFileBTNClick();
+        Dialogs::SetResponder(nullptr);
+
+        QCOMPARE(atFirstDialog.value(button), QStringLiteral("Loading     Wait!!"));
+        QVERIFY2(atFirstDialog.value(label).endsWith(QStringLiteral("HALV00042_240514.hvs")),
+                 qPrintable(atFirstDialog.value(label)));
+        QCOMPARE(atFirstDialog.value(list), QStringLiteral("disabled"));
+    }
+
     void fileLoadLogsListsLinesUpToTheFirstEmptyOne()
     {
         const QString file = m_folder + "/capture.txt";
