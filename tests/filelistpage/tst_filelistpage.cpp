@@ -3,6 +3,7 @@
 // "Load File from Directory".
 #include "mainwindow/FileListControls.h"
 #include "mainwindow/MainForm.h"
+#include "mainwindow/MainWindowTestSupport.h"
 #include "mainwindow/MainFormStartup.h"
 #include "platform/Dialogs.h"
 #include "platform/Exception.h"
@@ -24,13 +25,6 @@
 
 namespace {
 
-template <typename T = QWidget>
-T *Child(const char *name)
-{
-    return MainFrm->findChild<T *>(QLatin1String(name));
-}
-
-QTabWidget *Pages() { return Child<QTabWidget>("PageCtrl"); }
 TCheckFileListBoxEx *List() { return Child<TCheckFileListBoxEx>("CheckFileListBox"); }
 TDriveComboBoxEx *Drives() { return Child<TDriveComboBoxEx>("DriveComboBox"); }
 TDirectoryListBoxEx *Folders() { return Child<TDirectoryListBoxEx>("DirectoryListBox"); }
@@ -39,11 +33,6 @@ QAction *Action(const char *name) { return MainFrm->findChild<QAction *>(QLatin1
 QString Documents()
 {
     return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-}
-
-bool TabShown(const char *page)
-{
-    return Pages()->isTabVisible(Pages()->indexOf(Child(page)));
 }
 
 // The operator's click on a page's tab.
@@ -56,28 +45,12 @@ void ClickTab(const char *page)
     QCOMPARE(Pages()->currentIndex(), index);
 }
 
-void Touch(const QString &path)
-{
-    QVERIFY(QDir().mkpath(QFileInfo(path).path()));
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-}
-
 QStringList Items()
 {
     QStringList names;
     for (int i = 0; i < List()->count(); ++i)
         names << List()->item(i)->text();
     return names;
-}
-
-// C on "/", and with a stick D (on the USB bus) mounted at stick.
-QByteArray MountTable(const QString &stick)
-{
-    QByteArray table = "1 0 8:2 / / rw - ext4 /dev/sda2 rw\n";
-    if (!stick.isEmpty())
-        table += "2 1 8:17 / " + stick.toUtf8() + " rw - vfat /dev/sdb1 rw\n";
-    return table;
 }
 
 } // namespace
@@ -89,11 +62,6 @@ class TestFileListPage : public QObject {
     static void ShowTab()
     {
         Pages()->setTabVisible(Pages()->indexOf(Child("LogFileListSHT")), true);
-    }
-    void UseMountTable(const QString &stick)
-    {
-        const QByteArray table = MountTable(stick);
-        Volumes::VolumeMonitor::Instance().SetMountTableSource([table] { return table; });
     }
     void Start(bool stick)
     {

@@ -4,6 +4,7 @@
 #include "mainwindow/LogImport.h"
 #include "mainwindow/LogRecords.h"
 #include "mainwindow/MainForm.h"
+#include "mainwindow/MainWindowTestSupport.h"
 #include "mainwindow/MainFormStartup.h"
 #include "platform/Dialogs.h"
 #include "platform/Volumes.h"
@@ -23,12 +24,6 @@
 #include <cmath>
 
 namespace {
-
-template <typename T = QWidget>
-T *Child(const char *name)
-{
-    return MainFrm->findChild<T *>(QLatin1String(name));
-}
 
 TCheckFileListBoxEx *List()
 {

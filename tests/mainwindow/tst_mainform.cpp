@@ -1,6 +1,7 @@
 // The main window's creation, show and close handlers: database search, backup folder,
 // dormant controls, version texts and the shut-down notice.
 #include "mainwindow/MainForm.h"
+#include "mainwindow/MainWindowTestSupport.h"
 #include "mainwindow/MainFormStartup.h"
 #include "mainwindow/ShutDown.h"
 #include "mainwindow/FileListControls.h"
@@ -36,29 +37,6 @@ QString ProgramFolder()
     return QCoreApplication::applicationDirPath() + QLatin1Char('/');
 }
 
-template <typename T = QWidget>
-T *Child(const char *name)
-{
-    return MainFrm->findChild<T *>(QLatin1String(name));
-}
-
-QTabWidget *Pages()
-{
-    return Child<QTabWidget>("PageCtrl");
-}
-
-bool TabShown(const char *page)
-{
-    return Pages()->isTabVisible(Pages()->indexOf(Child(page)));
-}
-
-void Touch(const QString &path)
-{
-    QVERIFY(QDir().mkpath(QFileInfo(path).path()));
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-}
-
 // Counts the show and hide events of a window.
 class ShowHideCounter : public QObject {
 public:
@@ -73,21 +51,6 @@ public:
         return false;
     }
 };
-
-// A mount table: C on "/", and when given a stick (D, on the USB bus) mounted at stick.
-QByteArray MountTable(const QString &stick)
-{
-    QByteArray table = "1 0 8:2 / / rw - ext4 /dev/sda2 rw\n";
-    if (!stick.isEmpty())
-        table += "2 1 8:17 / " + stick.toUtf8() + " rw - vfat /dev/sdb1 rw\n";
-    return table;
-}
-
-void UseMountTable(const QString &stick)
-{
-    const QByteArray table = MountTable(stick);
-    Volumes::VolumeMonitor::Instance().SetMountTableSource([table] { return table; });
-}
 
 } // namespace
 
