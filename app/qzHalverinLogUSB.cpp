@@ -20,12 +20,8 @@ void PrintDialogsIfAsked()
             std::printf("%s|%d|%s\n", r.kind == DialogKind::ShowMessage ? "ShowMessage" : "MessageDlg",
                         static_cast<int>(r.type), qPrintable(r.text));
         std::fflush(stdout);
-        switch (r.defaultButton) {
-        case mbCancel: return int(mrCancel);
-        case mbNo: return int(mrNo);
-        case mbYes: return int(mrYes);
-        default: return int(mrOk);
-        }
+        const int answer = Dialogs::ResultOf(r.defaultButton);
+        return answer == mrNone ? int(mrOk) : answer;
     });
 }
 

@@ -158,6 +158,8 @@ int ApplicationMessageBox(const QString &text, const QString &caption, unsigned 
 
 void SetResponder(DialogResponder responder) { g_responder = std::move(responder); }
 
+int ResultOf(MsgDlgBtn button) { return resultOf(button); }
+
 }  // namespace Dialogs
 
 ScriptedResponder::ScriptedResponder()
@@ -180,5 +182,5 @@ int ScriptedResponder::respond(const DialogRecord &record)
     m_records.append(record);
     if (!m_answers.isEmpty())
         return m_answers.takeFirst();
-    return resultOf(record.defaultButton);
+    return Dialogs::ResultOf(record.defaultButton);
 }

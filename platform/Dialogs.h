@@ -48,6 +48,9 @@ void ShowMessage(const QString &text);
 // The application message box: text, caption and MB_* flags; returns an IDOK/IDYES style ModalResult.
 int ApplicationMessageBox(const QString &text, const QString &caption, unsigned flags);
 
+// The ModalResult that pressing the given button gives (mrNone for none).
+int ResultOf(MsgDlgBtn button);
+
 // Replaces the production dialogs (nullptr restores them).
 void SetResponder(DialogResponder responder);
 }
