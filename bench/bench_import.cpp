@@ -6,7 +6,7 @@
 // Target: the import under 1 s.
 // Run: build/bench/bench_import   (uses a private HOME under the temp folder)
 #include "mainwindow/FileListControls.h"
-#include "mainwindow/LogRecords.h"
+#include "core/LogRecords.h"
 #include "mainwindow/MainForm.h"
 #include "mainwindow/MainFormStartup.h"
 #include "platform/Dialogs.h"

@@ -1,6 +1,6 @@
 // Decoding a 100,000-record log file (16,000 complete batches) into batch rows in memory, against
 // the plain way of touching the same records (read each record's fields and count end records).
-#include "mainwindow/LogRecords.h"
+#include "core/LogRecords.h"
 #include "support/LogFileWriter.h"
 #include <benchmark/benchmark.h>
 #include <QList>

@@ -7,7 +7,7 @@
 //  (b) opening the data module's tables on 50,000 downloads and 1,000,000 batch rows and reading
 //      the batch count, with the memory the process holds afterwards.
 // Run: build/bench/bench_store
-#include "mainwindow/LogRecords.h"
+#include "core/LogRecords.h"
 #include "store/L3Data.h"
 #include "support/DatabaseFixture.h"
 

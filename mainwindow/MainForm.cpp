@@ -1,14 +1,18 @@
 #include "mainwindow/MainForm.h"
 
-#include "mainwindow/ErrorLog.h"
-#include "mainwindow/MainFormStartup.h"
+#include "core/ErrorLog.h"
+#include "core/SettingOn.h"
+#include "mainwindow/FileListPage.h"
+#include "mainwindow/HandlerBoundary.h"
+#include "mainwindow/LogImportPage.h"
+#include "mainwindow/PageCtrlInput.h"
+#include "mainwindow/TableCheck.h"
 #include "mainwindow/ShutDown.h"
 #include "platform/Clock.h"
 #include "platform/Exception.h"
 #include "platform/Shell.h"
 #include "platform/Volumes.h"
 #include "platform/WinPath.h"
-#include "store/L3Registry.h"
 #include "ui_MainForm.h"
 
 #include <QBuffer>
@@ -26,7 +30,10 @@ std::uint8_t USBState = 0;
 std::uint8_t ClrLogState = 0;
 int DBSearchTry = 0;
 
-TMainFrm::TMainFrm(QWidget *parent) : QMainWindow(parent), ui(std::make_unique<Ui::TMainFrm>())
+TMainFrm::TMainFrm(QWidget *parent)
+    : QMainWindow(parent), ui(std::make_unique<Ui::TMainFrm>()), m_fileList(std::make_unique<FileListPage>(*this)),
+      m_import(std::make_unique<LogImportPage>(*this)), m_viewer(std::make_unique<ViewerPage>(*this)),
+      m_tableCheck(std::make_unique<TableCheck>(*this))
 {
     ui->setupUi(this);
     // Fixed border with minimise, no maximise.
@@ -73,6 +80,8 @@ TMainFrm::TMainFrm(QWidget *parent) : QMainWindow(parent), ui(std::make_unique<U
     ui->RegisterStrGrid->verticalHeader()->setVisible(false);
 
     BuildStatusBar();
+    m_viewer->SetUpGrid();
+    m_pageInput = new PageCtrlInput(ui->PageCtrl, this, [this] { PageCtrlChange(); });
     ConnectHandlers();
 }
 
@@ -135,17 +144,21 @@ void TMainFrm::SetStatusBarRed(bool red)
     ui->StatusBar->setStyleSheet(red ? QStringLiteral("QStatusBar { background: red; }") : QString());
 }
 
+// The one place where the window's handlers are connected, each through the connect helper.
 void TMainFrm::ConnectHandlers()
 {
-    connect(USBConnectTimer, &QTimer::timeout, this, &TMainFrm::USBConnectTimerTimer);
-    connect(USBQueryTimer, &QTimer::timeout, this, &TMainFrm::USBQueryTimerTimer);
-    connect(ClrLogTimer, &QTimer::timeout, this, &TMainFrm::ClrLogTimerTimer);
-    connect(ui->CheckFileListBox, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint &pos) { CheckFilePopupMenu->popup(ui->CheckFileListBox->viewport()->mapToGlobal(pos)); });
-    connect(ui->EventDBGrid, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint &pos) { FileLoadPopupMenu->popup(ui->EventDBGrid->viewport()->mapToGlobal(pos)); });
-    ConnectViewerHandlers();
-    ConnectImportHandlers();
+    ConnectHandler(USBConnectTimer, &QTimer::timeout, this, &TMainFrm::USBConnectTimerTimer);
+    ConnectHandler(USBQueryTimer, &QTimer::timeout, this, &TMainFrm::USBQueryTimerTimer);
+    ConnectHandler(ClrLogTimer, &QTimer::timeout, this, &TMainFrm::ClrLogTimerTimer);
+    ConnectHandler(ui->CheckFileListBox, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+        CheckFilePopupMenu->popup(ui->CheckFileListBox->viewport()->mapToGlobal(pos));
+    });
+    ConnectHandler(ui->EventDBGrid, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+        FileLoadPopupMenu->popup(ui->EventDBGrid->viewport()->mapToGlobal(pos));
+    });
+    m_fileList->Connect();
+    m_import->Connect();
+    m_viewer->Connect();
 }
 
 QString TMainFrm::GetMyDocuments() const
@@ -221,18 +234,19 @@ void TMainFrm::ClrLogTimerTimer()
 
 void TMainFrm::ApplicationEventsException(const std::exception &E)
 {
-    // Nothing reaches the screen; a failing log must not escape the exception event either.
+    // Nothing reaches the screen.
+    LogErrorIfOn(E);
+}
+
+void TMainFrm::LogErrorIfOn(const std::exception &E)
+{
+    // A failing log must not escape the exception event either, nor pass without a word.
     try {
-        const QVariant logErrors = Info->ReturnVariable(ivLOGFILE);
-        const bool on = logErrors.typeId() == QMetaType::Bool
-                            ? logErrors.toBool()
-                            : logErrors.toString().compare(QStringLiteral("True"), Qt::CaseInsensitive) == 0;
-        if (on)
+        if (SettingOn(ivLOGFILE))
             LogError(E);
     } catch (const std::exception &failure) {
-        std::fprintf(stderr, "Error log not written (%s: %s) for %s: %s\n",
-                     qPrintable(ErrorLog::ClassNameOf(failure)), qPrintable(ErrorLog::MessageOf(failure)),
-                     qPrintable(ErrorLog::ClassNameOf(E)), qPrintable(ErrorLog::MessageOf(E)));
+        ErrorLog::ToStderr(QStringLiteral("Error log not written"), failure);
+        ErrorLog::ToStderr(QStringLiteral("Error not logged"), E);
     }
 }
 

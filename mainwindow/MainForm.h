@@ -1,17 +1,29 @@
 #pragma once
-// The program's main window: the pages, menus and status bar, and the handlers of start-up,
-// shut-down and the application-wide exception event.
+// The program's main window. Its parts: the page control and its operator input (PageCtrlInput),
+// the "Log File List" page (FileListPage), the log import (LogImportPage), the "Database Viewer"
+// page (ViewerPage), the table check (TableCheck); here the controls, the start-up and shut-down
+// handlers, the status bar and the exception event. Every handler is connected in one place
+// (ConnectHandlers) through the connect helper, which runs it inside the handler boundary.
+#include "mainwindow/ViewerPage.h"
+
 #include <QMainWindow>
+#include <QMargins>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
 #include <exception>
 #include <memory>
 
+class DataSetModel;
+class DataSource;
+class FileListPage;
+class LogImportPage;
+class PageCtrlInput;
 class QBuffer;
 class QLabel;
 class QMenu;
 class QTimer;
+class TableCheck;
 
 namespace Ui {
 class TMainFrm;
@@ -32,22 +44,17 @@ public:
     // Documents-folder names, appended directly to GetMyDocuments().
     static constexpr const char *LoggerFolder = "\\HalverinLogger\\";
     static constexpr const char *BackupFolder = "\\HalverinLogger\\__backup\\";
+    using TAdvNavigateBtn = ViewerPage::TAdvNavigateBtn;
 
-    // The user's documents folder without a trailing separator; raises Exception when unknown.
-    QString GetMyDocuments() const;
-
-    // Status bar: five panels; Red turns the whole bar red.
-    void SetStatusPanel(int index, const QString &text);
-    QString StatusPanelText(int index) const;
-    void SetStatusBarRed(bool red);
-    bool StatusBarRed() const { return m_statusRed; }
-
+    // ---- controls and state
     std::unique_ptr<Ui::TMainFrm> ui;
     QMenu *CheckFilePopupMenu = nullptr;
     QMenu *FileLoadPopupMenu = nullptr;
     QTimer *USBConnectTimer = nullptr;
     QTimer *USBQueryTimer = nullptr;
     QTimer *ClrLogTimer = nullptr;
+    DataSource *MainDBGridDS = nullptr;        // the viewer grid's data set tells the view in force
+    DataSetModel *MainDBGridModel = nullptr;
 
     QString AppPath;                // program folder with its trailing separator
     bool USBAttached = false;
@@ -58,8 +65,45 @@ public:
     QBuffer *Ms1 = nullptr;         // the log file being read
     QBuffer *Ms2 = nullptr;
     std::unique_ptr<QStringList> slProgNames;
+    QString UnfoundTable;           // the table whose creation failed last
+    QString OpenDialogFileName;     // the open dialog's current file name; the dialog is never shown
+
+    // ---- services the parts share
+    // The user's documents folder without a trailing separator; raises Exception when unknown.
+    QString GetMyDocuments() const;
+    // Status bar: five panels; Red turns the whole bar red.
+    void SetStatusPanel(int index, const QString &text);
+    QString StatusPanelText(int index) const;
+    void SetStatusBarRed(bool red);
+    bool StatusBarRed() const { return m_statusRed; }
+    bool DataBaseConnected() const;
+    // Writes the error log when the setting "Log Errors" is on; a failing log goes to stderr.
+    void LogErrorIfOn(const std::exception &E);
+
+    // ---- table check (TableCheck)
+    bool AllTablesFound();
+    bool AllFieldsFound();
+    void AddAllFields(class DataSet *DataSet);
+    bool ExtraTablesFound();
+
+    // ---- viewer (ViewerPage)
+    bool ListDownLoads();
+    void UpdateDBGrid();
+    QString DownloadLBLData() const;
+    void SetDownloadLBLData(const QString &Data);
+    int DBGridDataSetRGItemIndex() const;   // 0 downloads, 1 event data
+
+    // ---- log import (LogImportPage)
+    bool ReadLogData(QObject *Sender);
+    QDateTime GetDateTimeStamp1(std::uint32_t &TimeStamp, std::uint16_t DateStamp);
+    void GetDateTimeStamp();
+    void FileLoadLogs(QObject *Sender);
+    void AddCaptureData(const QString &sCapt, const QString &sVal);
+    QString FileNameText() const;
+    std::uint16_t DwnldRecrd() const;
 
 public slots:
+    // ---- window
     void FormCreate();
     void FormShow();
     void FormClose();
@@ -69,69 +113,20 @@ public slots:
     void DisconnectUSB();
     void ExitSelectClick();
     void ContentsSelectClick();
-    // Volume arrivals and removals from the USB detector.
     void Usb(QObject *Sender, QChar Drv, const QString &Drive, bool Attached);
-
     void USBConnectTimerTimer();
     void USBQueryTimerTimer();
     void ClrLogTimerTimer();
-
-protected:
-    void showEvent(QShowEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
-    // Marks the page changes that the operator makes on the page control (MainFormFileList.cpp).
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
-private:
-    void ConnectHandlers();
-    void BuildStatusBar();
-    bool SearchDatabase();          // true when a database file was found
-    bool DataBaseConnected() const;
-    void ConnectViewerHandlers();   // MainFormViewer.cpp
-    void ConnectImportHandlers();   // MainFormImport.cpp
-
-    QLabel *m_statusPanels[5] = {};
-    bool m_statusRed = false;
-    bool m_shown = false;
-
-    // ==== table check and database viewer (MainFormTables.cpp, MainFormViewer.cpp): begin ====
-public:
-    // Buttons of the navigator MainDBNav.
-    enum TAdvNavigateBtn { nbFirst, nbPrior, nbNext, nbLast };
-
-    // Column sets of the viewer grid; column 0 has no field and is the grid's fixed column.
-    static constexpr const char *DownLoadGridFields[4] = {"", "DownLoad", "DovraID", "DateTime"};
-    static constexpr const char *DownLoadGridHeaders[4] = {"", "DownLoad", "Plant ID", "DownloadDateTime"};
-    static constexpr std::uint8_t DownLoadGridWidths[4] = {20, 70, 250, 200};
-    static constexpr const char *EventGridFields[6] = {"", "DateTime", "TruckID", "Product", "NoOfBuckets",
-                                                       "TotalWeight"};
-    static constexpr const char *EventGridHeaders[6] = {"", "Batch Start", "Truck ID", "Product", "Buckets",
-                                                        "Total Weight"};
-    static constexpr std::uint8_t EventGridWidths[6] = {20, 147, 170, 170, 80, 80};
-    // Grid float format, and the one of the event view's total weight.
-    static constexpr const char *GridFloatFormat = "%2.2ft";
-    static constexpr const char *TotalWeightFloatFormat = "%.2ft";
-    // Report template of all batch rows.
-    static constexpr const char *EventAllReportName = "HalverinUSB Event All_Report.fr3";
-
-    QString UnfoundTable;                          // the table whose creation failed last
-    class DataSource *MainDBGridDS = nullptr;      // the viewer grid's data set tells the view in force
-    class DataSetModel *MainDBGridModel = nullptr;
-
-    bool AllTablesFound();
-    bool AllFieldsFound();
-    void AddAllFields(class DataSet *DataSet);
-    bool ExtraTablesFound();
-
-    bool ListDownLoads();
-    void UpdateDBGrid();
-    // The data text of DownloadLBL (the unit description).
-    QString DownloadLBLData() const { return m_downloadLBLData; }
-    void SetDownloadLBLData(const QString &Data);
-    // Item of the hidden radio group "Data View": 0 downloads, 1 event data.
-    int DBGridDataSetRGItemIndex() const;
-
-public slots:
+    void PageCtrlChange();
+    // ---- file list
+    void CheckFilePopupMenuPopup();
+    void CheckAllFilesClick();
+    void UnCheckAllFilesClick();
+    void DeleteSelectedFile1Click();
+    void LoadFilefromDirectory1Click();
+    // ---- import
+    void ReadLogFileBTNClick();
+    // ---- viewer
     void DBGridDataSetRGClick();
     void DownloadPlantIDQuery();
     void MainDBNavClick(TAdvNavigateBtn Button);
@@ -143,48 +138,30 @@ public slots:
     void QueryEventByDownLoad();
     void DBPrintBtnClick();
 
-private:
-    void ListTableNames();
-    bool TableListed(const QString &name) const;
-    void SetGridColumns(const char *const *fields, const char *const *headers, const std::uint8_t *widths,
-                        int count);
-    void MainDBNavButtonClick(TAdvNavigateBtn Button);
-    QString m_downloadLBLData;
-    // ==== table check and database viewer: end ====
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
 
-    // ==== log file list page and log import (MainFormFileList.cpp, MainFormImport.cpp): begin ====
-public:
-    // Reads the whole of Ms1 and stores its complete batches under the current download; false
-    // when the database connection was missing.
-    bool ReadLogData(QObject *Sender);
-    // The date-time of a time word and a date word, with the range fixes; TimeStamp is not changed.
-    QDateTime GetDateTimeStamp1(std::uint32_t &TimeStamp, std::uint16_t DateStamp);
-    // The last record's words with the date fixes only, into dmDataBase->DateTime_Stamp.
-    void GetDateTimeStamp();
-    // Shows the text file that OpenDialogFileName names in DataListView (no control invokes it).
-    void FileLoadLogs(QObject *Sender);
-    void AddCaptureData(const QString &sCapt, const QString &sVal);
-    QString OpenDialogFileName;     // the open dialog's current file name; the dialog is never shown
-    QString FileNameText() const;   // FileName.FileNameStr of the file imported last
-    std::uint16_t DwnldRecrd() const;
-public slots:
-    void PageCtrlChange();
-    void ReadLogFileBTNClick();
-    void CheckFilePopupMenuPopup();
-    void CheckAllFilesClick();
-    void UnCheckAllFilesClick();
-    void DeleteSelectedFile1Click();
-    void LoadFilefromDirectory1Click();
 private:
-    void ConnectFileListHandlers();
-    struct ImportState;
-    struct ImportStateDeleter {
-        void operator()(ImportState *state) const;
-    };
-    ImportState &Import();
-    std::unique_ptr<ImportState, ImportStateDeleter> m_import;
-    int m_operatorPageEvent = 0;    // > 0 while the page control handles the operator's input
-    // ==== log file list page and log import: end ====
+    void ConnectHandlers();
+    void BuildStatusBar();
+    bool SearchDatabase();          // true when a database file was found
+    void PlaceWindow();
+    // The data sets the check's new tables belong to are opened again and the viewer set up.
+    void FinishDataModuleOpening();
+
+    PageCtrlInput *m_pageInput = nullptr;   // owned by the page control
+    std::unique_ptr<FileListPage> m_fileList;
+    std::unique_ptr<LogImportPage> m_import;
+    std::unique_ptr<ViewerPage> m_viewer;
+    std::unique_ptr<TableCheck> m_tableCheck;
+
+    QLabel *m_statusPanels[5] = {};
+    bool m_statusRed = false;
+    bool m_shown = false;
+    bool m_placing = false;
+    QMargins m_placedFrame{-1, -1, -1, -1};   // the frame the window was placed with
 };
 
 // The main window; set by the program entry before its FormCreate runs.

@@ -1,8 +1,11 @@
 // The main window's creation and show handlers and the database search at start-up.
 #include "mainwindow/MainForm.h"
 
-#include "mainwindow/USBAttached.h"
-#include "mainwindow/UsbDetector.h"
+#include "core/USBAttached.h"
+#include "core/WindowPlacement.h"
+#include "mainwindow/HandlerBoundary.h"
+#include "mainwindow/TableCheck.h"
+#include "core/UsbDetector.h"
 #include "platform/Dialogs.h"
 #include "platform/VersionInfo.h"
 #include "platform/WinPath.h"
@@ -15,6 +18,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QScopeGuard>
+#include <QScopedValueRollback>
 #include <QScreen>
 
 namespace {
@@ -29,6 +34,13 @@ QString SettingText(tINFOVARIABLE variable)
     return Info->ReturnVariable(variable).toString();
 }
 
+// The window manager's border around the client area; none before the frame is known.
+QMargins FrameMargins(const QRect &outer, const QRect &inner)
+{
+    return {inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+            outer.bottom() - inner.bottom()};
+}
+
 bool IsFile(const QString &path)
 {
     return QFileInfo(path).isFile();
@@ -39,18 +51,14 @@ bool IsFile(const QString &path)
 void TMainFrm::FormCreate()
 {
     // The streams and the list exist when this handler ends, whatever failed before.
-    struct CreateStreams {
-        TMainFrm *form;
-        ~CreateStreams()
-        {
-            if (!form->Ms1)
-                form->Ms1 = new QBuffer(form);
-            if (!form->Ms2)
-                form->Ms2 = new QBuffer(form);
-            if (!form->slProgNames)
-                form->slProgNames = std::make_unique<QStringList>();
-        }
-    } streams{this};
+    const auto streams = qScopeGuard([this] {
+        if (!Ms1)
+            Ms1 = new QBuffer(this);
+        if (!Ms2)
+            Ms2 = new QBuffer(this);
+        if (!slProgNames)
+            slProgNames = std::make_unique<QStringList>();
+    });
 
     LogInState = 0;
     USBState = 0;
@@ -150,6 +158,9 @@ bool TMainFrm::DataBaseConnected() const
 
 void TMainFrm::FormShow()
 {
+    // First, so that a step below that fails leaves the window placed and its status bar on screen.
+    PlaceWindow();
+
     AppPath = ProgramFolder();
     ui->NumEvents->setText(QStringLiteral("0"));
     SetStatusPanel(2, QStringLiteral("V") + VersionInfo::FileVersion());
@@ -161,7 +172,10 @@ void TMainFrm::FormShow()
     if (connected) {
         // The check comes before the activations: a missing batch table would otherwise stop this
         // handler before the check could create it.
-        AllTablesFound();
+        bool created = false;
+        m_tableCheck->AllTablesFound(&created);
+        if (created)
+            FinishDataModuleOpening();
         dmDataBase->ActivateDataSourceEventTable();
         dmDataBase->ActivateDataSourceDownLoadTable();
         ui->NumEvents->setText(QString::number(dmDataBase->L3HalvernEventTbl->RecordCount()));
@@ -171,21 +185,49 @@ void TMainFrm::FormShow()
     ui->DBGridDataSetRGDownLoads->setChecked(true);
     ui->PageCtrl->setCurrentWidget(ui->DBViewerSHT);
 
-    if (const QScreen *screen = this->screen()) {
-        const QRect work = screen->availableGeometry();
-        const int frame = frameGeometry().height() - height();
-        setFixedHeight(work.height() - 5 - frame);
-        QRect r = frameGeometry();
-        r.moveCenter(work.center());
-        move(r.topLeft());
-    }
-
     if (!connected) {
         Dialogs::MessageDlg(QStringLiteral("Connection to DataBase Failed"), MsgDlgType::Warning, mbOK);
         return;
     }
     dmDataBase->L3DownLoadTbl->Last();
     DBGridDataSetRGClick();
+}
+
+// The data module's opening stops at the first table that is missing; once the check has
+// created it, the remaining steps of that opening run here, so the first window shows the data.
+void TMainFrm::FinishDataModuleOpening()
+{
+    for (Table *table : {dmDataBase->L3HalvernEventTbl, dmDataBase->L3EquipmentTbl, dmDataBase->L3DownLoadTbl})
+        table->SetActive(true);
+    dmDataBase->EventDS->SetDataSet(dmDataBase->L3HalvernEventTbl);
+    dmDataBase->EventDS->SetEnabled(true);
+    dmDataBase->DownLoadDS->SetDataSet(dmDataBase->L3DownLoadTbl);
+    dmDataBase->DownLoadDS->SetEnabled(true);
+}
+
+// Sizes the window to the work area's height and centres it, with the window manager's frame
+// counted in; runs again when the frame becomes known or changes, never for the operator's moves.
+void TMainFrm::PlaceWindow()
+{
+    const QScreen *screen = this->screen();
+    if (!screen || m_placing)
+        return;
+    const QScopedValueRollback<bool> placing(m_placing, true);
+    const QMargins frame = FrameMargins(frameGeometry(), geometry());
+    m_placedFrame = frame;
+    const QRect client = PlaceInWorkArea(screen->availableGeometry(), 681, frame);
+    setFixedSize(client.size());
+    move(client.topLeft() - QPoint(frame.left(), frame.top()));
+}
+
+void TMainFrm::moveEvent(QMoveEvent *event)
+{
+    QMainWindow::moveEvent(event);
+    if (!m_shown || m_placing)
+        return;
+    const QMargins frame = FrameMargins(frameGeometry(), geometry());
+    if (frame != m_placedFrame)
+        RunHandler([this] { PlaceWindow(); });
 }
 
 void TMainFrm::Usb(QObject *, QChar Drv, const QString &, bool Attached)

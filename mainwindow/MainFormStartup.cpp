@@ -1,7 +1,7 @@
 #include "mainwindow/MainFormStartup.h"
 
 #include "mainwindow/EditSerial.h"
-#include "mainwindow/ErrorLog.h"
+#include "core/ErrorLog.h"
 #include "mainwindow/MainForm.h"
 #include "mainwindow/ShutDown.h"
 #include "mainwindow/SplashScr.h"
@@ -20,7 +20,7 @@ void HandleException(const std::exception &e)
         MainFrm->ApplicationEventsException(e);
         return;
     }
-    std::fprintf(stderr, "%s: %s\n", qPrintable(ErrorLog::ClassNameOf(e)), qPrintable(ErrorLog::MessageOf(e)));
+    ErrorLog::ToStderr(QStringLiteral("Error before the main window"), e);
 }
 
 void HandleUnknownException()

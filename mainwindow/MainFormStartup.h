@@ -1,25 +1,9 @@
 #pragma once
-// Program start-up and the one exception boundary: every exception that escapes a handler
-// (events, creation and show handlers) ends at TMainFrm::ApplicationEventsException.
+// Program start-up: the application object with the last net for exceptions, and the creation
+// and destruction of the windows in their order.
+#include "mainwindow/HandlerBoundary.h"
 #include <QApplication>
 #include <exception>
-
-// Hands an exception to the main window's exception event; before the main window exists, to stderr.
-void HandleException(const std::exception &e);
-void HandleUnknownException();
-
-// Runs a handler; an exception ends the handler there and goes to the exception event.
-template <typename Handler>
-void RunHandler(Handler &&handler)
-{
-    try {
-        handler();
-    } catch (const std::exception &e) {
-        HandleException(e);
-    } catch (...) {
-        HandleUnknownException();
-    }
-}
 
 class TApplication : public QApplication {
     Q_OBJECT

@@ -1,6 +1,6 @@
 // The error log: exact entry text, encodings and line ends, the "Log Errors" switch and the
 // exception boundary that hands escaped exceptions to it.
-#include "mainwindow/ErrorLog.h"
+#include "core/ErrorLog.h"
 #include "mainwindow/MainForm.h"
 #include "mainwindow/MainFormStartup.h"
 #include "platform/Clock.h"

@@ -1,5 +1,6 @@
-#include "mainwindow/USBAttached.h"
+#include "core/USBAttached.h"
 
+#include "core/ErrorLog.h"
 #include "platform/Volumes.h"
 
 namespace {
@@ -13,8 +14,10 @@ int GetDriveBusType(char Drv)
         return 0;
     try {
         return Volumes::BusType(QChar(lower));
-    } catch (...) {
-        return 0;  // a drive that cannot be asked counts as not on the USB bus
+    } catch (const std::exception &e) {
+        // A drive that cannot be asked counts as not on the USB bus.
+        ErrorLog::ToStderr(QStringLiteral("Bus type of drive %1").arg(QChar(lower)), e);
+        return 0;
     }
 }
 

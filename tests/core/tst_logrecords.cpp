@@ -1,4 +1,4 @@
-#include "mainwindow/LogRecords.h"
+#include "core/LogRecords.h"
 #include "platform/Exception.h"
 #include "support/LogFileWriter.h"
 #include <QtTest>

@@ -1,5 +1,5 @@
-#include "mainwindow/USBAttached.h"
-#include "mainwindow/UsbDetector.h"
+#include "core/USBAttached.h"
+#include "core/UsbDetector.h"
 #include "platform/Volumes.h"
 
 #include <QtTest>

@@ -1,4 +1,4 @@
-#include "mainwindow/LogImport.h"
+#include "core/LogImport.h"
 #include "support/LogFileWriter.h"
 #include <QtTest>
 #include <cstring>

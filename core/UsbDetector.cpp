@@ -1,4 +1,4 @@
-#include "mainwindow/UsbDetector.h"
+#include "core/UsbDetector.h"
 
 #include "platform/Volumes.h"
 

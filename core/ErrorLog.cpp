@@ -1,4 +1,4 @@
-#include "mainwindow/ErrorLog.h"
+#include "core/ErrorLog.h"
 
 #include "platform/Exception.h"
 
@@ -6,6 +6,7 @@
 #include <QSaveFile>
 #include <QStringConverter>
 #include <cxxabi.h>
+#include <cstdio>
 #include <cstdlib>
 #include <typeinfo>
 
@@ -164,6 +165,11 @@ void Append(const QString &path, const QStringList &lines)
     file.setDirectWriteFallback(true);
     if (!file.open(QIODevice::WriteOnly) || file.write(out) != out.size() || !file.commit())
         throw EInOutError(QStringLiteral("Cannot create file \"%1\". %2").arg(path, file.errorString()));
+}
+
+void ToStderr(const QString &context, const std::exception &e)
+{
+    std::fprintf(stderr, "%s: %s: %s\n", qPrintable(context), qPrintable(ClassNameOf(e)), qPrintable(MessageOf(e)));
 }
 
 } // namespace ErrorLog

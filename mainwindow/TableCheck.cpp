@@ -1,15 +1,17 @@
-// The table check at start-up, and the field and table checks kept beside it.
-#include "mainwindow/MainForm.h"
+#include "mainwindow/TableCheck.h"
 
+#include "core/ErrorLog.h"
+#include "mainwindow/MainForm.h"
 #include "platform/Dialogs.h"
 #include "store/DB_Func.h"
 #include "store/L3Data.h"
 #include "ui_MainForm.h"
 
-#include <QStatusBar>
 #include <QTextEdit>
 
-void TMainFrm::ListTableNames()
+TableCheck::TableCheck(TMainFrm &form) : m_form(form), ui(form.ui.get()) {}
+
+void TableCheck::ListTableNames()
 {
     QStringList names;
     dmDataBase->L3ADOConnection->GetTableNames(names);
@@ -18,7 +20,7 @@ void TMainFrm::ListTableNames()
 
 // Whole names over the whole list: a name found only inside a longer one, or only far down a
 // long list, would otherwise count wrongly and its creation clash with the table that exists.
-bool TMainFrm::TableListed(const QString &name) const
+bool TableCheck::TableListed(const QString &name) const
 {
     const QStringList names = ui->reTableNames->toPlainText().split(QLatin1Char('\n'));
     for (const QString &listed : names)
@@ -27,14 +29,21 @@ bool TMainFrm::TableListed(const QString &name) const
     return false;
 }
 
-bool TMainFrm::AllTablesFound()
+void TableCheck::ReportMissing()
+{
+    m_form.SetStatusPanel(0, QStringLiteral("Not all Tables Found!"));
+    m_form.SetStatusBarRed(true);
+}
+
+bool TableCheck::AllTablesFound(bool *created)
 {
     bool result = false;
-    UnfoundTable.clear();
-    // Anything failing here ends the check quietly; the red status below is the report.
+    m_form.UnfoundTable.clear();
+    // A failure here ends the check; the red status below is the operator's report, the error
+    // log the maintainer's.
     try {
         ui->reTableNames->clear();
-        if (DataBaseConnected()) {
+        if (m_form.DataBaseConnected()) {
             ListTableNames();
             if (TableListed(TableNames[0]) && !dmDataBase->L3DownLoadTbl->Active())
                 dmDataBase->L3DownLoadTbl->Open();
@@ -58,38 +67,40 @@ bool TMainFrm::AllTablesFound()
                             query->SQL().Add(EventTableIndexSQL);
                             query->ExecSQL();
                         }
+                        if (created)
+                            *created = true;
                         Dialogs::ShowMessage(QStringLiteral("Created table :-  ") + name);
                     }
                     if (!dmDataBase->L3HalvernEventTbl->Active())
                         dmDataBase->L3HalvernEventTbl->Open();
                 } catch (const std::exception &) {
                     Dialogs::ShowMessage(QStringLiteral("Error while trying to create table :- ") + name);
-                    UnfoundTable = name;
+                    m_form.UnfoundTable = name;
                     result = false;
                     break;
                 }
             }
         }
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
+        ErrorLog::ToStderr(QStringLiteral("Table check"), e);
+        result = false;
     }
-    if (!result) {
-        SetStatusPanel(0, QStringLiteral("Not all Tables Found!"));
-        SetStatusBarRed(true);
-    }
+    if (!result)
+        ReportMissing();
     return result;
 }
 
-// No event calls it. True when every column was there or has been added.
-bool TMainFrm::AllFieldsFound()
+// True when every column was there or has been added.
+bool TableCheck::AllFieldsFound()
 {
     // Type texts by index of EventTableFields; each begins with a blank.
     static const char *const types[11] = {" LONG",    " BYTE",    " DATETIME", " VARCHAR(30)",
                                           " DOUBLE",  " DOUBLE",  " VARCHAR(20)", " INTEGER",
                                           " SINGLE",  " DATETIME", " VARCHAR(50)"};
-    UnfoundTable.clear();
+    m_form.UnfoundTable.clear();
     ui->reTableNames->clear();
     try {
-        if (!DataBaseConnected())
+        if (!m_form.DataBaseConnected())
             return false;
         for (Table *table : {dmDataBase->L3DownLoadTbl, dmDataBase->L3EquipmentTbl, dmDataBase->L3HalvernEventTbl})
             if (!table->Active())
@@ -107,19 +118,22 @@ bool TMainFrm::AllFieldsFound()
             Dialogs::ShowMessage(QStringLiteral("Field '") + field + QStringLiteral("' Added"));
         }
         return true;
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
+        ErrorLog::ToStderr(QStringLiteral("Field check"), e);
         return false;
     }
 }
 
-// No event calls it. Declares the columns the table has but the data set does not know yet.
-void TMainFrm::AddAllFields(::DataSet *DataSet)
+// Declares the columns the table has but the data set does not know yet.
+void TableCheck::AddAllFields(DataSet *dataSet)
 {
-    auto *table = qobject_cast<Table *>(DataSet);
+    auto *table = qobject_cast<Table *>(dataSet);
     if (!table)
         return;  // a query takes every column of its statement anyway
     const bool wasActive = table->Active();
     table->Close();
+    // Reopened by hand rather than by a scope guard: opening can raise, and the guard's
+    // destructor must not.
     try {
         QStringList missing;
         for (const QString &column : table->ColumnNames())
@@ -136,12 +150,11 @@ void TMainFrm::AddAllFields(::DataSet *DataSet)
         table->Open();
 }
 
-// No event calls it.
-bool TMainFrm::ExtraTablesFound()
+bool TableCheck::ExtraTablesFound()
 {
     if (!dmDataBase || dmDataBase->L3ADOConnection->DataSetCount() < 4)
         return false;
-    SetStatusPanel(0, QStringLiteral("Extra Tables Found!"));
-    SetStatusBarRed(true);
+    m_form.SetStatusPanel(0, QStringLiteral("Extra Tables Found!"));
+    m_form.SetStatusBarRed(true);
     return true;
 }

@@ -1,8 +1,7 @@
-// The "Database Viewer" page: the downloads grid (and its dormant batch view), the navigator,
-// the unit description of the current download and the batch count.
-#include "mainwindow/MainForm.h"
+#include "mainwindow/ViewerPage.h"
 
-#include "mainwindow/MainFormStartup.h"
+#include "mainwindow/HandlerBoundary.h"
+#include "mainwindow/MainForm.h"
 #include "platform/Dialogs.h"
 #include "store/L3Data.h"
 #include "store/dataaccess/DataSetModel.h"
@@ -11,17 +10,41 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QPalette>
+#include <QScopeGuard>
 #include <QTableView>
 
 namespace {
 
 // The grid's model: float columns are shown through EventDBGridGetFloatFormat, and column 0,
-// which has no field, looks like the fixed column it stands for.
+// which has no field, looks like the fixed column it stands for. The view calls it from Qt
+// code, so its reads run inside the handler boundary.
 class ViewerGridModel : public DataSetModel {
 public:
     ViewerGridModel(DataSource *source, TMainFrm *form) : DataSetModel(source, form), m_form(form) {}
 
     QVariant data(const QModelIndex &index, int role) const override
+    {
+        QVariant result;
+        RunHandler([&] { result = FormattedData(index, role); });
+        return result;
+    }
+
+    int rowCount(const QModelIndex &parent = {}) const override
+    {
+        int rows = 0;
+        RunHandler([&] { rows = DataSetModel::rowCount(parent); });
+        return rows;
+    }
+
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        QVariant result;
+        RunHandler([&] { result = DataSetModel::headerData(section, orientation, role); });
+        return result;
+    }
+
+private:
+    QVariant FormattedData(const QModelIndex &index, int role) const
     {
         if (role == Qt::BackgroundRole && index.column() == 0)
             return m_form->palette().brush(QPalette::Button);
@@ -31,7 +54,7 @@ public:
                 if (!value.isValid() || value.isNull())
                     return value;
                 bool isFloat = true;
-                QString format = QLatin1String(TMainFrm::GridFloatFormat);
+                QString format = QLatin1String(ViewerPage::GridFloatFormat);
                 m_form->EventDBGridGetFloatFormat(index.column(), index.row() + 1, isFloat, format);
                 if (isFloat)
                     return QString::asprintf(format.toLatin1().constData(), value.toDouble());
@@ -40,7 +63,6 @@ public:
         return DataSetModel::data(index, role);
     }
 
-private:
     const Field *FieldAt(int column) const
     {
         const DataSource *source = Source();
@@ -61,21 +83,32 @@ QString UnitDescription()
     return dmDataBase->L3DownLoadEventQuery->FieldByName(QStringLiteral("Description"))->AsString();
 }
 
+// Points a query at every batch row.
+void SelectAllEvents(Query *query)
+{
+    query->Close();
+    query->SQL().Clear();
+    query->SQL().Add(QStringLiteral("select * from EventTable"));
+    query->Open();
+}
+
 // Stands where the report component loads a template and shows its preview; the band report
 // engine plugs in here.
 void ShowReportTemplate(const QString &) {}
 
 } // namespace
 
-void TMainFrm::ConnectViewerHandlers()
+ViewerPage::ViewerPage(TMainFrm &form) : m_form(form), ui(form.ui.get()) {}
+
+void ViewerPage::SetUpGrid()
 {
-    MainDBGridDS = new DataSource(this);
-    MainDBGridDS->setObjectName(QStringLiteral("MainDBGridDS"));
-    MainDBGridModel = new ViewerGridModel(MainDBGridDS, this);
-    MainDBGridModel->setObjectName(QStringLiteral("MainDBGridModel"));
+    m_form.MainDBGridDS = new DataSource(&m_form);
+    m_form.MainDBGridDS->setObjectName(QStringLiteral("MainDBGridDS"));
+    m_form.MainDBGridModel = new ViewerGridModel(m_form.MainDBGridDS, &m_form);
+    m_form.MainDBGridModel->setObjectName(QStringLiteral("MainDBGridModel"));
 
     QTableView *grid = ui->EventDBGrid;
-    MainDBGridModel->AttachView(grid);
+    m_form.MainDBGridModel->AttachView(grid);
     // AutoEdit off: the grid only browses.
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     // Column 0 stands for the fixed column, so the row header would only repeat it.
@@ -83,36 +116,40 @@ void TMainFrm::ConnectViewerHandlers()
     grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     grid->horizontalHeader()->setMinimumSectionSize(1);
     grid->horizontalHeader()->setFixedHeight(22);
+    // Tab moves on to the next control instead of along the grid's cells.
+    grid->setTabKeyNavigation(false);
+}
 
-    connect(grid, &QAbstractItemView::clicked, this, [this](const QModelIndex &index) {
-        RunHandler([&] { EventDBGridClickCell(index.row() + 1, index.column()); });
-    });
-    connect(grid->horizontalHeader(), &QHeaderView::sectionClicked, this,
-            [this](int section) { RunHandler([&] { EventDBGridClickCell(0, section); }); });
+void ViewerPage::Connect()
+{
+    TMainFrm *form = &m_form;
+    QTableView *grid = ui->EventDBGrid;
+    ConnectHandler(grid, &QAbstractItemView::clicked, form,
+                   [form](const QModelIndex &index) { form->EventDBGridClickCell(index.row() + 1, index.column()); });
+    ConnectHandler(grid->horizontalHeader(), &QHeaderView::sectionClicked, form,
+                   [form](int section) { form->EventDBGridClickCell(0, section); });
 
     const std::pair<QAbstractButton *, TAdvNavigateBtn> buttons[] = {
         {ui->MainDBNavFirst, nbFirst}, {ui->MainDBNavPrior, nbPrior}, {ui->MainDBNavNext, nbNext},
         {ui->MainDBNavLast, nbLast}};
     for (const auto &[button, kind] : buttons) {
         const TAdvNavigateBtn which = kind;
-        connect(button, &QAbstractButton::clicked, this,
-                [this, which] { RunHandler([&] { MainDBNavButtonClick(which); }); });
+        ConnectHandler(button, &QAbstractButton::clicked, form, [this, which] { NavButtonClick(which); });
     }
 
     for (QAbstractButton *item : {static_cast<QAbstractButton *>(ui->DBGridDataSetRGDownLoads),
                                   static_cast<QAbstractButton *>(ui->DBGridDataSetRGEventData)})
-        connect(item, &QAbstractButton::clicked, this, [this] { RunHandler([&] { DBGridDataSetRGClick(); }); });
+        ConnectHandler(item, &QAbstractButton::clicked, form, &TMainFrm::DBGridDataSetRGClick);
 
-    connect(ui->ShowDatabaseVersion1, &QAction::triggered, this,
-            [this] { RunHandler([&] { ShowVersion1Click(); }); });
+    ConnectHandler(ui->ShowDatabaseVersion1, &QAction::triggered, form, &TMainFrm::ShowVersion1Click);
 }
 
-int TMainFrm::DBGridDataSetRGItemIndex() const
+int ViewerPage::DataSetRGItemIndex() const
 {
     return ui->DBGridDataSetRGEventData->isChecked() ? 1 : 0;
 }
 
-void TMainFrm::SetDownloadLBLData(const QString &Data)
+void ViewerPage::SetDownloadLBLData(const QString &Data)
 {
     m_downloadLBLData = Data;
     ui->DownloadLBL->setText(QStringLiteral("Unit Description : ") + Data);
@@ -120,7 +157,7 @@ void TMainFrm::SetDownloadLBLData(const QString &Data)
 
 // The serial number goes in as a parameter: it comes from a file name, and pasted between
 // quotes a quote in it would change the statement.
-void TMainFrm::DownloadPlantIDQuery()
+void ViewerPage::DownloadPlantIDQuery()
 {
     Query *query = dmDataBase->L3DownLoadEventQuery;
     query->Close();
@@ -133,15 +170,15 @@ void TMainFrm::DownloadPlantIDQuery()
 
 // Only the column set is replaced: the model reads the rows it shows from the data set as the
 // view asks for them, so a rebuild costs the same for ten downloads as for fifty thousand.
-void TMainFrm::SetGridColumns(const char *const *fields, const char *const *headers, const std::uint8_t *widths,
-                              int count)
+void ViewerPage::SetGridColumns(const char *const *fields, const char *const *headers, const std::uint8_t *widths,
+                                int count)
 {
-    MainDBGridModel->ClearColumns();
+    m_form.MainDBGridModel->ClearColumns();
     for (int i = 0; i < count; ++i)
-        MainDBGridModel->AddColumn(QLatin1String(fields[i]), QLatin1String(headers[i]), widths[i]);
+        m_form.MainDBGridModel->AddColumn(QLatin1String(fields[i]), QLatin1String(headers[i]), widths[i]);
 }
 
-void TMainFrm::DBGridDataSetRGClick()
+void ViewerPage::DataSetRGClick()
 {
     if (!dmDataBase)
         return;
@@ -150,30 +187,28 @@ void TMainFrm::DBGridDataSetRGClick()
     ui->NumEvents->setText(QString::number(dmDataBase->L3HalvernEventTbl->RecordCount()));
 
     // BeginUpdate / EndUpdate, also when a step fails.
-    struct Painting {
-        QWidget *grid;
-        ~Painting() { grid->setUpdatesEnabled(true); }
-    } painting{ui->EventDBGrid};
+    QWidget *grid = ui->EventDBGrid;
+    const auto painting = qScopeGuard([grid] { grid->setUpdatesEnabled(true); });
 
-    if (DBGridDataSetRGItemIndex() == 1) {
+    if (DataSetRGItemIndex() == 1) {
         ui->MainDBNav->setVisible(false);
-        ui->EventDBGrid->setUpdatesEnabled(false);
+        grid->setUpdatesEnabled(false);
         if (ListDownLoads())
-            MainDBGridDS->SetDataSet(dmDataBase->L3DownLoadEventQuery);
+            m_form.MainDBGridDS->SetDataSet(dmDataBase->L3DownLoadEventQuery);
         else
-            MainDBGridDS->SetDataSet(dmDataBase->L3EventTbl);
+            m_form.MainDBGridDS->SetDataSet(dmDataBase->L3EventTbl);
         SetGridColumns(EventGridFields, EventGridHeaders, EventGridWidths, 6);
     } else {
-        MainDBGridDS->SetDataSet(dmDataBase->L3DownLoadTbl);
+        m_form.MainDBGridDS->SetDataSet(dmDataBase->L3DownLoadTbl);
         DownloadPlantIDQuery();
         SetDownloadLBLData(UnitDescription());
         ui->MainDBNav->setVisible(true);
-        ui->EventDBGrid->setUpdatesEnabled(false);
+        grid->setUpdatesEnabled(false);
         SetGridColumns(DownLoadGridFields, DownLoadGridHeaders, DownLoadGridWidths, 4);
     }
 }
 
-bool TMainFrm::ListDownLoads()
+bool ViewerPage::ListDownLoads()
 {
     Table *downloads = dmDataBase->L3DownLoadTbl;
     if (downloads->Bof() && downloads->Eof())
@@ -190,9 +225,9 @@ bool TMainFrm::ListDownLoads()
 }
 
 // What the navigator does itself before it reports the click.
-void TMainFrm::MainDBNavButtonClick(TAdvNavigateBtn Button)
+void ViewerPage::NavButtonClick(TAdvNavigateBtn Button)
 {
-    DataSet *ds = MainDBGridDS->GetDataSet();
+    DataSet *ds = m_form.MainDBGridDS->GetDataSet();
     if (!ds || !ds->Active())
         return;
     switch (Button) {
@@ -201,41 +236,41 @@ void TMainFrm::MainDBNavButtonClick(TAdvNavigateBtn Button)
     case nbNext: ds->Next(); break;
     case nbLast: ds->Last(); break;
     }
-    MainDBNavClick(Button);
+    m_form.MainDBNavClick(Button);
 }
 
-void TMainFrm::MainDBNavClick(TAdvNavigateBtn)
+void ViewerPage::NavClick()
 {
-    if (!dmDataBase || MainDBGridDS->GetDataSet() != dmDataBase->L3DownLoadTbl)
+    if (!dmDataBase || m_form.MainDBGridDS->GetDataSet() != dmDataBase->L3DownLoadTbl)
         return;
     ListDownLoads();
-    DBGridDataSetRGClick();
+    DataSetRGClick();
     DownloadPlantIDQuery();
     SetDownloadLBLData(UnitDescription());
 }
 
-void TMainFrm::EventDBGridClickCell(int ARow, int)
+void ViewerPage::ClickCell(int ARow)
 {
-    if (DBGridDataSetRGItemIndex() != 0 || !dmDataBase)
+    if (DataSetRGItemIndex() != 0 || !dmDataBase)
         return;
-    DataSet *ds = MainDBGridDS->GetDataSet();
+    DataSet *ds = m_form.MainDBGridDS->GetDataSet();
     if (!ds)
         return;
-    const QString key = ARow <= 0 ? MainDBGridModel->headerData(1, Qt::Horizontal).toString()
-                                  : MainDBGridModel->index(ARow - 1, 1).data().toString();
+    const QString key = ARow <= 0 ? m_form.MainDBGridModel->headerData(1, Qt::Horizontal).toString()
+                                  : m_form.MainDBGridModel->index(ARow - 1, 1).data().toString();
     // A key that finds nothing (the header's text, say) leaves the current row where it was.
     ds->Locate(QStringLiteral("DownLoad"), key);
     DownloadPlantIDQuery();
     SetDownloadLBLData(UnitDescription());
 }
 
-void TMainFrm::EventDBGridGetFloatFormat(int ACol, int, bool &, QString &FloatFormat)
+void ViewerPage::GetFloatFormat(int ACol, QString &FloatFormat)
 {
     if (ACol == 5)
         FloatFormat = QLatin1String(TotalWeightFloatFormat);
 }
 
-void TMainFrm::ShowVersion1Click()
+void ViewerPage::ShowVersion()
 {
     if (!dmDataBase)
         return;
@@ -244,36 +279,24 @@ void TMainFrm::ShowVersion1Click()
                         MsgDlgType::Information, mbOK);
 }
 
-void TMainFrm::DisplayUnitRegister() {}
-
-// No event calls it.
-void TMainFrm::QueryEventByDownLoad()
+void ViewerPage::QueryEventByDownLoad()
 {
-    Query *query = dmDataBase->L3DownLoadEventQuery;
-    query->Close();
-    query->SQL().Clear();
-    query->SQL().Add(QStringLiteral("select * from EventTable"));
-    query->Open();
+    SelectAllEvents(dmDataBase->L3DownLoadEventQuery);
 }
 
-// No event calls it. Setting the column set again makes the grid read its rows afresh.
-void TMainFrm::UpdateDBGrid()
+// Setting the column set again makes the grid read its rows afresh.
+void ViewerPage::UpdateDBGrid()
 {
-    const QVector<DataSetModel::Column> columns = MainDBGridModel->Columns();
-    MainDBGridModel->ClearColumns();
+    const QVector<DataSetModel::Column> columns = m_form.MainDBGridModel->Columns();
+    m_form.MainDBGridModel->ClearColumns();
     for (const DataSetModel::Column &column : columns)
-        MainDBGridModel->AddColumn(column.fieldName, column.title, column.width);
+        m_form.MainDBGridModel->AddColumn(column.fieldName, column.title, column.width);
 }
 
-// No event calls it.
-void TMainFrm::DBPrintBtnClick()
+void ViewerPage::PrintBtnClick()
 {
-    Query *query = dmDataBase->L3EventQuery;
-    query->Close();
-    query->SQL().Clear();
-    query->SQL().Add(QStringLiteral("select * from EventTable"));
-    query->Open();
-    const QString fileName = AppPath + QLatin1String(EventAllReportName);
+    SelectAllEvents(dmDataBase->L3EventQuery);
+    const QString fileName = m_form.AppPath + QLatin1String(EventAllReportName);
     if (QFileInfo(fileName).isFile())
         ShowReportTemplate(fileName);
     else

@@ -1,4 +1,4 @@
-#include "mainwindow/LogImport.h"
+#include "core/LogImport.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>

@@ -1,0 +1,135 @@
+#include "mainwindow/FileListPage.h"
+
+#include "core/USBAttached.h"
+#include "mainwindow/FileListControls.h"
+#include "mainwindow/HandlerBoundary.h"
+#include "mainwindow/MainForm.h"
+#include "platform/Dialogs.h"
+#include "core/SettingOn.h"
+#include "ui_MainForm.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMenu>
+#include <QSignalBlocker>
+
+namespace {
+
+// Suffix of the logger's log files; the mask has no dot before it.
+constexpr char LogFileSuffix[] = "hvs";
+
+bool FolderExists(const QString &path)
+{
+    return QFileInfo(path).isDir();   // follows symbolic links
+}
+
+// A tick set by the program must not look like the operator's click, so nothing is stored.
+void SetTick(QCheckBox *box, tINFOVARIABLE variable)
+{
+    const QSignalBlocker block(box);
+    box->setChecked(SettingOn(variable));
+}
+
+} // namespace
+
+FileListPage::FileListPage(TMainFrm &form) : m_form(form), ui(form.ui.get()) {}
+
+void FileListPage::Connect()
+{
+    TMainFrm *form = &m_form;
+    ConnectHandler(form->CheckFilePopupMenu, &QMenu::aboutToShow, form, &TMainFrm::CheckFilePopupMenuPopup);
+    ConnectHandler(ui->CheckAllFiles, &QAction::triggered, form, &TMainFrm::CheckAllFilesClick);
+    ConnectHandler(ui->UnCheckAllFiles, &QAction::triggered, form, &TMainFrm::UnCheckAllFilesClick);
+    ConnectHandler(ui->DeleteSelectedFile1, &QAction::triggered, form, &TMainFrm::DeleteSelectedFile1Click);
+    ConnectHandler(ui->LoadFilefromDirectory1, &QAction::triggered, form, &TMainFrm::LoadFilefromDirectory1Click);
+}
+
+void FileListPage::PageShown()
+{
+    ui->LogFileGB->setVisible(true);
+    ui->DownloadGB->setVisible(false);
+    ui->CheckFileListBox->SetMask(QStringLiteral("*") + QLatin1String(LogFileSuffix) + QStringLiteral(";"));
+    if (m_form.USBAttached) {
+        ui->DriveComboBox->SetDrive(QLatin1Char(FirstUsbDrive()));
+        const QString root = ui->DriveComboBox->RootOf(ui->DriveComboBox->Drive());
+        // A volume that is no stick was reported: no stick folder to show, the lists stay.
+        if (!root.isEmpty()) {
+            const QString halverin = QDir(root).filePath(QStringLiteral("HALVERIN"));
+            ui->DirectoryListBox->SetDirectory(FolderExists(halverin) ? halverin : root);
+        }
+    } else {
+        ui->DriveComboBox->SetDrive(QLatin1Char('C'));
+        const QString logger = m_form.GetMyDocuments() + QStringLiteral("/HalverinLogger");
+        const QString halverin = logger + QStringLiteral("/HALVERIN");
+        ui->DirectoryListBox->SetDirectory(FolderExists(halverin) ? halverin : logger);
+    }
+    SetTick(ui->SuppressWarningsCB, ivSUPPRESSWARNINGS);
+    SetTick(ui->BackupOnReadCB, ivBACKUPONREADLOGFILE);
+    SetTick(ui->DeleteOnReadCB, ivDELETEONREADLOGFILE);
+}
+
+void FileListPage::PopupMenuPopup()
+{
+    const int ticked = ui->CheckFileListBox->CheckedCount();
+    ui->DeleteSelectedFile1->setEnabled(ticked > 0);
+    if (ticked == 1)
+        ui->DeleteSelectedFile1->setText(QStringLiteral("De&lete Selected File"));
+    else if (ticked > 1)
+        ui->DeleteSelectedFile1->setText(QStringLiteral("De&lete Selected Files"));
+    ui->CheckAllFiles->setEnabled(true);
+    ui->UnCheckAllFiles->setEnabled(true);
+}
+
+void FileListPage::CheckAll()
+{
+    TCheckFileListBoxEx *list = ui->CheckFileListBox;
+    for (int i = 0; i < list->count(); ++i)
+        list->SetChecked(i, true);
+    if (list->count() > 0)
+        list->setCurrentRow(0, QItemSelectionModel::Select);
+    Dialogs::MessageDlg(QString::number(list->count()) + QStringLiteral(" Files Selected"), MsgDlgType::Information,
+                        mbOK, mbOK);
+}
+
+void FileListPage::UnCheckAll()
+{
+    TCheckFileListBoxEx *list = ui->CheckFileListBox;
+    for (int i = 0; i < list->count(); ++i)
+        list->SetChecked(i, false);
+    Dialogs::MessageDlg(QString::number(list->count()) + QStringLiteral(" Files De-Selected"), MsgDlgType::Information,
+                        mbOK, mbOK);
+}
+
+void FileListPage::DeleteSelected()
+{
+    TCheckFileListBoxEx *list = ui->CheckFileListBox;
+    for (int i = 0; i < list->count(); ++i) {
+        if (!list->Checked(i))
+            continue;
+        list->setCurrentRow(i, QItemSelectionModel::Select);
+        // Taken before the question: the list may be re-read while it is open.
+        const QString name = list->item(i)->text();
+        const QString path = list->FullPath(i);
+        const int answer = Dialogs::MessageDlg(QStringLiteral("Delete :- ") + name + QStringLiteral("\n\r")
+                                                   + QStringLiteral("Are you sure?"),
+                                               MsgDlgType::Confirmation, mbYesNo, mbNo);
+        if (answer == mrYes)
+            QFile::remove(path);
+    }
+    list->Update();
+}
+
+void FileListPage::LoadFromDirectory()
+{
+    ui->LogFileGB->setVisible(true);
+    ui->DownloadGB->setVisible(false);
+    // The program brings the page forward itself, so the change handler does not run.
+    ui->PageCtrl->setTabVisible(ui->PageCtrl->indexOf(ui->LogFileListSHT), true);
+    ui->PageCtrl->setCurrentWidget(ui->LogFileListSHT);
+    ui->DriveComboBox->SetDrive(QLatin1Char('C'));
+    const QString sibling = m_form.GetMyDocuments() + QStringLiteral("/SorvaneldLogger");
+    const QString folder = sibling + QStringLiteral("/SORV_NEL");
+    ui->DirectoryListBox->SetDirectory(FolderExists(folder) ? folder : sibling);
+}

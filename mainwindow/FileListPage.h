@@ -1,0 +1,26 @@
+#pragma once
+// The "Log File List" page: the folder shown for the stick or the documents folder, the mask, the
+// file list's pop-up menu and "Load File from Directory".
+class TMainFrm;
+namespace Ui {
+class TMainFrm;
+}
+
+class FileListPage {
+public:
+    explicit FileListPage(TMainFrm &form);
+
+    // Connects the pop-up menu and its items through the form's connect helper.
+    void Connect();
+    // The page came to the front by the operator's hand.
+    void PageShown();
+    void PopupMenuPopup();
+    void CheckAll();
+    void UnCheckAll();
+    void DeleteSelected();
+    void LoadFromDirectory();
+
+private:
+    TMainFrm &m_form;
+    Ui::TMainFrm *ui;
+};

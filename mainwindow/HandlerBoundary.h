@@ -1,0 +1,48 @@
+#pragma once
+// The forms' one exception boundary: every handler (slot, timer, menu action, lambda, model
+// callback) runs inside RunHandler, so no exception unwinds through Qt code; each one ends at
+// TMainFrm::ApplicationEventsException. QApplication::notify is only the last net.
+#include <QObject>
+#include <exception>
+#include <functional>
+#include <type_traits>
+
+// Hands an exception to the main window's exception event; before the main window exists, to stderr.
+void HandleException(const std::exception &e);
+void HandleUnknownException();
+
+// Runs a handler; an exception ends the handler there and goes to the exception event.
+template <typename Handler>
+void RunHandler(Handler &&handler)
+{
+    try {
+        handler();
+    } catch (const std::exception &e) {
+        HandleException(e);
+    } catch (...) {
+        HandleUnknownException();
+    }
+}
+
+// The connect helper of the forms: connects signal to handler and runs the handler inside the
+// boundary. handler is a member function of receiver or a callable; it takes all of the signal's
+// arguments or none.
+template <typename Sender, typename Signal, typename Receiver, typename Handler>
+QMetaObject::Connection ConnectHandler(Sender *sender, Signal signal, Receiver *receiver, Handler handler)
+{
+    return QObject::connect(sender, signal, receiver, [receiver, handler](auto &&...args) {
+        RunHandler([&] {
+            if constexpr (std::is_member_function_pointer_v<Handler>) {
+                if constexpr (std::is_invocable_v<Handler, Receiver *, decltype(args)...>)
+                    std::invoke(handler, receiver, args...);
+                else
+                    std::invoke(handler, receiver);
+            } else {
+                if constexpr (std::is_invocable_v<const Handler &, decltype(args)...>)
+                    handler(args...);
+                else
+                    handler();
+            }
+        });
+    });
+}

@@ -1,0 +1,118 @@
+#include "mainwindow/PageCtrlInput.h"
+
+#include "mainwindow/HandlerBoundary.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QScopedValueRollback>
+#include <QShortcut>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QWheelEvent>
+
+namespace {
+
+// A press on a tab: only the left button changes the page (a right or middle press changes nothing).
+bool TabPress(QObject *watched, QEvent *event, QTabWidget *pages)
+{
+    if (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::MouseButtonDblClick)
+        return false;
+    return watched == pages->tabBar() && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton;
+}
+
+// Steps through the tabs: the wheel or an arrow key on the tabs. 0 for any other input.
+int TabStep(QObject *watched, QEvent *event, QTabWidget *pages)
+{
+    if (watched != pages->tabBar())
+        return 0;
+    if (event->type() == QEvent::Wheel) {
+        const QPoint delta = static_cast<QWheelEvent *>(event)->angleDelta();
+        const int along = qAbs(delta.y()) > qAbs(delta.x()) ? delta.y() : delta.x();
+        return along > 0 ? -1 : along < 0 ? 1 : 0;
+    }
+    if (event->type() != QEvent::KeyPress)
+        return 0;
+    const auto *key = static_cast<QKeyEvent *>(event);
+    const bool rtl = pages->tabBar()->isRightToLeft();
+    if (key->key() == Qt::Key_Left)
+        return rtl ? 1 : -1;
+    if (key->key() == Qt::Key_Right)
+        return rtl ? -1 : 1;
+    return 0;
+}
+
+// The next tab that is shown and enabled, or -1.
+int NextShownTab(const QTabWidget *pages, int from, int step, bool wraps)
+{
+    const int count = pages->count();
+    int index = from;
+    for (int tried = 0; tried < count; ++tried) {
+        index += step;
+        if (wraps)
+            index = (index + count) % count;
+        else if (index < 0 || index >= count)
+            return -1;
+        if (pages->isTabVisible(index) && pages->isTabEnabled(index))
+            return index;
+    }
+    return -1;
+}
+
+} // namespace
+
+PageCtrlInput::PageCtrlInput(QTabWidget *pages, QWidget *window, std::function<void()> changed)
+    : QObject(pages), m_pages(pages), m_changed(std::move(changed))
+{
+    pages->tabBar()->installEventFilter(this);
+    pages->installEventFilter(this);
+    ConnectHandler(pages, &QTabWidget::currentChanged, this, [this](int index) {
+        if (index < 0 || m_operatorPageEvent == 0)
+            return;
+        // Whatever the handler itself sets is the program's doing.
+        const QScopedValueRollback<int> programOnly(m_operatorPageEvent, 0);
+        m_changed();
+    });
+    // Ctrl+Tab and Ctrl+Shift+Tab change pages wherever the focus is, also in the grids, which
+    // would otherwise take the keys for themselves, and never land on a hidden tab; they go round.
+    const auto shortcut = [this, window](const QKeySequence &keys, int step) {
+        auto *s = new QShortcut(keys, window);
+        s->setContext(Qt::WindowShortcut);
+        ConnectHandler(s, &QShortcut::activated, this, [this, step] {
+            StepTo(NextShownTab(m_pages, m_pages->currentIndex(), step, true));
+        });
+    };
+    shortcut(QKeySequence(QKeySequence::NextChild), 1);
+    shortcut(QKeySequence(QKeySequence::PreviousChild), -1);
+}
+
+void PageCtrlInput::StepTo(int index)
+{
+    if (index < 0 || index == m_pages->currentIndex())
+        return;
+    const QScopedValueRollback<int> operatorInput(m_operatorPageEvent, 1);
+    m_pages->setCurrentIndex(index);
+}
+
+bool PageCtrlInput::eventFilter(QObject *watched, QEvent *event)
+{
+    QTabWidget *pages = m_pages;
+    if (m_operatorPageEvent != 0 || (watched != pages && watched != pages->tabBar()))
+        return QObject::eventFilter(watched, event);
+
+    // The tab bar's own stepping also lands on hidden tabs, which would show the settings and
+    // debug pages; the steps are taken here over the shown tabs instead.
+    if (const int step = TabStep(watched, event, pages)) {
+        event->accept();
+        StepTo(NextShownTab(pages, pages->currentIndex(), step, false));
+        return true;
+    }
+    if (event->type() == QEvent::Wheel && watched == pages->tabBar())
+        return true;   // no step: nothing to do, and nothing for the tab bar to do either
+    if (TabPress(watched, event, pages)) {
+        // The tab bar handles the press here, so that exactly the change it makes is marked.
+        const QScopedValueRollback<int> operatorInput(m_operatorPageEvent, 1);
+        RunHandler([&] { watched->event(event); });
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}

@@ -1,0 +1,24 @@
+#pragma once
+// The operator's page changes on the page control: a click on a tab, the wheel over the tabs, the
+// arrow keys on them and Ctrl+Tab anywhere in the window step over the shown tabs only, and only
+// these changes run the change handler; pages set by the program pass without it.
+#include <QObject>
+#include <functional>
+
+class QTabWidget;
+
+class PageCtrlInput : public QObject {
+    Q_OBJECT
+public:
+    // changed runs (inside the handler boundary) after each change the operator made.
+    PageCtrlInput(QTabWidget *pages, QWidget *window, std::function<void()> changed);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void StepTo(int index);
+    QTabWidget *m_pages;
+    std::function<void()> m_changed;
+    int m_operatorPageEvent = 0;   // > 0 while the page control handles the operator's input
+};

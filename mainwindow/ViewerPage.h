@@ -1,0 +1,64 @@
+#pragma once
+// The "Database Viewer" page: the downloads grid (and its dormant batch view), the navigator, the
+// unit description of the current download and the batch count.
+#include <QString>
+#include <cstdint>
+
+class DataSetModel;
+class DataSource;
+class TMainFrm;
+namespace Ui {
+class TMainFrm;
+}
+
+class ViewerPage {
+public:
+    // Buttons of the navigator MainDBNav.
+    enum TAdvNavigateBtn { nbFirst, nbPrior, nbNext, nbLast };
+
+    // Column sets of the viewer grid; column 0 has no field and is the grid's fixed column.
+    static constexpr const char *DownLoadGridFields[4] = {"", "DownLoad", "DovraID", "DateTime"};
+    static constexpr const char *DownLoadGridHeaders[4] = {"", "DownLoad", "Plant ID", "DownloadDateTime"};
+    static constexpr std::uint8_t DownLoadGridWidths[4] = {20, 70, 250, 200};
+    static constexpr const char *EventGridFields[6] = {"", "DateTime", "TruckID", "Product", "NoOfBuckets",
+                                                       "TotalWeight"};
+    static constexpr const char *EventGridHeaders[6] = {"", "Batch Start", "Truck ID", "Product", "Buckets",
+                                                        "Total Weight"};
+    static constexpr std::uint8_t EventGridWidths[6] = {20, 147, 170, 170, 80, 80};
+    // Grid float format, and the one of the event view's total weight.
+    static constexpr const char *GridFloatFormat = "%2.2ft";
+    static constexpr const char *TotalWeightFloatFormat = "%.2ft";
+    // Report template of all batch rows.
+    static constexpr const char *EventAllReportName = "HalverinUSB Event All_Report.fr3";
+
+    explicit ViewerPage(TMainFrm &form);
+
+    // Makes the grid's data source and model; the form stores them under their names.
+    void SetUpGrid();
+    // Connects the grid, the navigator and the view buttons through the form's connect helper.
+    void Connect();
+
+    int DataSetRGItemIndex() const;
+    QString DownloadLBLData() const { return m_downloadLBLData; }
+    void SetDownloadLBLData(const QString &Data);
+
+    void DataSetRGClick();
+    bool ListDownLoads();
+    void DownloadPlantIDQuery();
+    void NavButtonClick(TAdvNavigateBtn Button);
+    void NavClick();
+    void ClickCell(int ARow);
+    static void GetFloatFormat(int ACol, QString &FloatFormat);
+    void ShowVersion();
+    void QueryEventByDownLoad();
+    void UpdateDBGrid();
+    void PrintBtnClick();
+
+private:
+    void SetGridColumns(const char *const *fields, const char *const *headers, const std::uint8_t *widths,
+                        int count);
+
+    TMainFrm &m_form;
+    Ui::TMainFrm *ui;
+    QString m_downloadLBLData;
+};
