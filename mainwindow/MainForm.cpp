@@ -20,6 +20,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QMenuBar>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QTimer>
 #include <cstdio>
@@ -156,6 +158,11 @@ void TMainFrm::ConnectHandlers()
     ConnectHandler(ui->EventDBGrid, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
         FileLoadPopupMenu->popup(ui->EventDBGrid->viewport()->mapToGlobal(pos));
     });
+    // F10 opens the menu bar, as on the system the program comes from; its menu has no mnemonic.
+    auto *menuKey = new QShortcut(QKeySequence(Qt::Key_F10), this);
+    menuKey->setObjectName(QStringLiteral("MenuBarShortcut"));
+    ConnectHandler(menuKey, &QShortcut::activated, this,
+                   [this] { ui->MainMenu->setActiveAction(ui->DataBase1->menuAction()); });
     m_fileList->Connect();
     m_import->Connect();
     m_viewer->Connect();

@@ -12,6 +12,9 @@
 #include <QAction>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTabWidget>
 #include <QRadioButton>
 #include <QTableView>
 #include <QToolButton>
@@ -139,6 +142,80 @@ private slots:
         QCOMPARE(NumEvents(), QStringLiteral("7"));
         QVERIFY(Child(QStringLiteral("MainDBNav"))->isVisible());
         QCOMPARE(MainFrm->MainDBGridDS->GetDataSet(), dmDataBase->L3DownLoadTbl);
+    }
+
+    // The table check creates the missing batch table; the window then shows the downloads at once.
+    void startWithoutBatchTableShowsTheDownloads()
+    {
+        cleanup();
+        const QString folder = DatabaseFixture::TempDir();
+        const QString file = DatabaseFixture::MakeDatabase(folder + QStringLiteral("/HVLLoggerDB.mdb"));
+        for (const QString &sql : Rows())
+            DatabaseFixture::Exec(file, sql);
+        DatabaseFixture::Exec(file, QStringLiteral("DROP TABLE EventTable"));
+        Info->SetVariable(ivDATABASEPATH, folder);
+
+        m_dialogs = std::make_unique<ScriptedResponder>();
+        MainFrm = new TMainFrm();
+        MainFrm->FormCreate();
+        dmDataBase = new TdmDataBase();
+        RunHandler([] { dmDataBase->DataModuleCreate(dmDataBase); });
+        MainFrm->show();
+
+        QVERIFY(m_dialogs->Texts().contains(QStringLiteral("Created table :-  EventTable")));
+        QCOMPARE(Grid()->model()->rowCount(), 3);
+        QCOMPARE(MainFrm->MainDBGridDS->GetDataSet(), dmDataBase->L3DownLoadTbl);
+        QCOMPARE(Grid()->currentIndex().row(), 2);
+        QCOMPARE(MainFrm->DownloadLBLData(), QStringLiteral("Loader Three"));
+        QCOMPARE(NumEvents(), QStringLiteral("0"));
+        QVERIFY(!MainFrm->StatusBarRed());
+    }
+
+    // Tab and Shift+Tab leave the grid with the current download where it was; Ctrl+Tab changes
+    // pages from inside the grid; F10 opens the menu.
+    void keyboardLeavesTheGrid_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::newRow("Tab") << int(Qt::Key_Tab) << int(Qt::NoModifier);
+        QTest::newRow("Shift+Tab") << int(Qt::Key_Backtab) << int(Qt::ShiftModifier);
+    }
+    void keyboardLeavesTheGrid()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        MainFrm->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(MainFrm));
+        Grid()->setFocus();
+        QVERIFY(Grid()->hasFocus());
+        QTest::keyClick(Grid(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QVERIFY(!Grid()->hasFocus());
+        QCOMPARE(CurrentRow(), 2);
+        QCOMPARE(Grid()->currentIndex().row(), 2);
+        QCOMPARE(MainFrm->DownloadLBLData(), QStringLiteral("Loader Three"));
+    }
+    void ctrlTabChangesPagesFromTheGrid()
+    {
+        MainFrm->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(MainFrm));
+        auto *pages = Child<QTabWidget>(QStringLiteral("PageCtrl"));
+        QCOMPARE(pages->currentWidget(), Child(QStringLiteral("DBViewerSHT")));
+        Grid()->setFocus();
+        QTest::keyClick(Grid(), Qt::Key_Tab, Qt::ControlModifier);
+        QCOMPARE(pages->currentWidget(), Child(QStringLiteral("UnitRegisterSHT")));
+        QTest::keyClick(pages->currentWidget(), Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(pages->currentWidget(), Child(QStringLiteral("DBViewerSHT")));
+    }
+    void f10OpensTheMenu()
+    {
+        MainFrm->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(MainFrm));
+        Grid()->setFocus();
+        QTest::keyClick(Grid(), Qt::Key_F10);
+        auto *menu = Child<QMenu>(QStringLiteral("DataBase1"));
+        QTRY_VERIFY(menu->isVisible());
+        QCOMPARE(Child<QMenuBar>(QStringLiteral("MainMenu"))->activeAction(), menu->menuAction());
+        menu->close();
     }
 
     void navigatorMovesAndRefreshes_data()
