@@ -30,7 +30,7 @@ void RunHandler(Handler &&handler)
 template <typename Sender, typename Signal, typename Receiver, typename Handler>
 QMetaObject::Connection ConnectHandler(Sender *sender, Signal signal, Receiver *receiver, Handler handler)
 {
-    return QObject::connect(sender, signal, receiver, [receiver, handler](auto &&...args) {
+    return QObject::connect(sender, signal, receiver, [receiver, handler](auto &&...args) mutable {
         RunHandler([&] {
             if constexpr (std::is_member_function_pointer_v<Handler>) {
                 if constexpr (std::is_invocable_v<Handler, Receiver *, decltype(args)...>)
@@ -38,7 +38,7 @@ QMetaObject::Connection ConnectHandler(Sender *sender, Signal signal, Receiver *
                 else
                     std::invoke(handler, receiver);
             } else {
-                if constexpr (std::is_invocable_v<const Handler &, decltype(args)...>)
+                if constexpr (std::is_invocable_v<Handler &, decltype(args)...>)
                     handler(args...);
                 else
                     handler();

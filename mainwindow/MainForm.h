@@ -147,7 +147,9 @@ private:
     void ConnectHandlers();
     void BuildStatusBar();
     bool SearchDatabase();          // true when a database file was found
+    QMargins FrameMargins() const;
     void PlaceWindow();
+    void WatchForFrame();
     // The data sets the check's new tables belong to are opened again and the viewer set up.
     void FinishDataModuleOpening();
 

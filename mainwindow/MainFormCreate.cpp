@@ -21,6 +21,8 @@
 #include <QScopeGuard>
 #include <QScopedValueRollback>
 #include <QScreen>
+#include <QTimer>
+#include <QWindow>
 
 namespace {
 
@@ -32,13 +34,6 @@ QString ProgramFolder()
 QString SettingText(tINFOVARIABLE variable)
 {
     return Info->ReturnVariable(variable).toString();
-}
-
-// The window manager's border around the client area; none before the frame is known.
-QMargins FrameMargins(const QRect &outer, const QRect &inner)
-{
-    return {inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
-            outer.bottom() - inner.bottom()};
 }
 
 bool IsFile(const QString &path)
@@ -160,6 +155,7 @@ void TMainFrm::FormShow()
 {
     // First, so that a step below that fails leaves the window placed and its status bar on screen.
     PlaceWindow();
+    WatchForFrame();
 
     AppPath = ProgramFolder();
     ui->NumEvents->setText(QStringLiteral("0"));
@@ -205,6 +201,13 @@ void TMainFrm::FinishDataModuleOpening()
     dmDataBase->DownLoadDS->SetEnabled(true);
 }
 
+// The window manager's border around the client area; none before the frame is known.
+QMargins TMainFrm::FrameMargins() const
+{
+    const QWindow *window = windowHandle();
+    return window ? window->frameMargins() : QMargins();
+}
+
 // Sizes the window to the work area's height and centres it, with the window manager's frame
 // counted in; runs again when the frame becomes known or changes, never for the operator's moves.
 void TMainFrm::PlaceWindow()
@@ -213,20 +216,36 @@ void TMainFrm::PlaceWindow()
     if (!screen || m_placing)
         return;
     const QScopedValueRollback<bool> placing(m_placing, true);
-    const QMargins frame = FrameMargins(frameGeometry(), geometry());
+    const QMargins frame = FrameMargins();
     m_placedFrame = frame;
     const QRect client = PlaceInWorkArea(screen->availableGeometry(), 681, frame);
     setFixedSize(client.size());
-    move(client.topLeft() - QPoint(frame.left(), frame.top()));
+    // The client's own geometry: move() would subtract a frame that the widget may not know yet.
+    setGeometry(client);
+}
+
+// The window manager adds its frame some time after the window is shown, and Qt gets no event
+// for it; the frame is looked for until it is there (or for two seconds without one).
+void TMainFrm::WatchForFrame()
+{
+    auto *watch = new QTimer(this);
+    watch->setInterval(50);
+    ConnectHandler(watch, &QTimer::timeout, this, [this, watch, tries = 0]() mutable {
+        const QMargins frame = FrameMargins();
+        if (frame != m_placedFrame)
+            PlaceWindow();
+        if (!frame.isNull() || ++tries >= 40) {
+            watch->stop();
+            watch->deleteLater();
+        }
+    });
+    watch->start();
 }
 
 void TMainFrm::moveEvent(QMoveEvent *event)
 {
     QMainWindow::moveEvent(event);
-    if (!m_shown || m_placing)
-        return;
-    const QMargins frame = FrameMargins(frameGeometry(), geometry());
-    if (frame != m_placedFrame)
+    if (m_shown && !m_placing && FrameMargins() != m_placedFrame)
         RunHandler([this] { PlaceWindow(); });
 }
 
