@@ -4,8 +4,11 @@
 // Against it, in the same run: decoding the same file and inserting the same rows through one
 // prepared statement in one transaction on a copy of the same database.
 // Target: the import under 1 s.
+// A second benchmark runs the import's own store step without the window (the reader handing each
+// batch to AppendBatchRow, as the import does) against the same plain insert.
 // Run: build/bench/bench_import   (uses a private HOME under the temp folder)
 #include "mainwindow/FileListControls.h"
+#include "core/BatchStore.h"
 #include "core/LogRecords.h"
 #include "mainwindow/MainForm.h"
 #include "mainwindow/MainFormStartup.h"
@@ -181,7 +184,57 @@ void BM_ReadLogFileIntoMillionRows(benchmark::State &state)
     state.counters["plain_s"] = plainTotal / n;
     state.counters["ratio"] = importTotal / plainTotal;
 }
-BENCHMARK(BM_ReadLogFileIntoMillionRows)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ReadLogFileIntoMillionRows)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
+
+void BM_StoreStepIntoMillionRows(benchmark::State &state)
+{
+    const QByteArray log = MakeLog();
+    const QString cached = DatabaseFixture::CachedDatabase(kDownloads, kBatchRows);
+    const QString dir = DatabaseFixture::TempDir();
+    double stepTotal = 0, plainTotal = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QString dbFile = CopyOf(cached, dir, QStringLiteral("step.mdb"));
+        const QString plainFile = CopyOf(cached, dir, QStringLiteral("plain.mdb"));
+        qint64 stored = 0;
+        {
+            TdmDataBase dm;
+            dm.OpenDBConnection(dbFile);
+            Table *events = dm.L3HalvernEventTbl;
+            events->Open();
+            dm.EventDS->SetDataSet(events);
+            dm.EventDS->SetEnabled(true);
+            dm.DownloadTableUpdateFileSerialNum(QStringLiteral("0042"));
+            const qint64 key = dm.L3DownLoadTbl->FieldByName(QStringLiteral("DownLoad"))->AsInteger();
+            BtchRec_t batch;
+            LogReader reader(batch);
+            reader.ResetForFile();
+            state.ResumeTiming();
+
+            QElapsedTimer timer;
+            timer.start();
+            reader.ReadLogData(log, [&](const BatchRow &row) { AppendBatchRow(*events, key, row); });
+            const double seconds = timer.nsecsElapsed() / 1e9;
+
+            state.PauseTiming();
+            stepTotal += seconds;
+            stored = events->RecordCount();
+            dm.L3ADOConnection->Close();
+        }
+        qint64 plainStored = 0;
+        plainTotal += PlainSeconds(log, plainFile, &plainStored);
+        if (stored != plainStored)
+            state.SkipWithError("the store step and the plain insert stored different row counts");
+        QFile::remove(dbFile);
+        QFile::remove(plainFile);
+        state.ResumeTiming();
+    }
+    const double n = double(state.iterations());
+    state.counters["step_s"] = stepTotal / n;
+    state.counters["plain_s"] = plainTotal / n;
+    state.counters["ratio"] = stepTotal / plainTotal;
+}
+BENCHMARK(BM_StoreStepIntoMillionRows)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
 
 } // namespace
 

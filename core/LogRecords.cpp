@@ -1,5 +1,6 @@
 #include "core/LogRecords.h"
 #include "platform/Exception.h"
+#include <QScopeGuard>
 #include <cstring>
 
 namespace {
@@ -192,10 +193,7 @@ void LogReader::ApplyBatchEvent()
 void LogReader::StoreStep(LogBatchSink &sink, LogReadResult &result)
 {
     ++DwnldRecrd;
-    struct EndGuard {
-        LogBatchSink &s;
-        ~EndGuard() { s.EndStoreStep(); }
-    } guard{sink};
+    const auto end = qScopeGuard([&sink] { sink.EndStoreStep(); });
 
     if (!sink.BeginStoreStep(DwnldRecrd)) {
         result.Result = false;   // batch and LogToDataBase stay: the step repeats next record

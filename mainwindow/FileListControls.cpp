@@ -1,5 +1,6 @@
 #include "mainwindow/FileListControls.h"
 
+#include "mainwindow/HandlerBoundary.h"
 #include "platform/Exception.h"
 
 #include <QDir>
@@ -10,7 +11,7 @@
 
 TDriveComboBoxEx::TDriveComboBoxEx(QWidget *parent) : QComboBox(parent)
 {
-    connect(this, &QComboBox::activated, this, [this](int index) {
+    ConnectHandler(this, &QComboBox::activated, this, [this](int index) {
         if (index >= 0 && index < m_drives.size())
             SetDrive(m_drives[index].Letter);
     });
@@ -90,7 +91,7 @@ void TDriveComboBoxEx::ShowDriveOf(const QString &folder)
 
 TDirectoryListBoxEx::TDirectoryListBoxEx(QWidget *parent) : QListWidget(parent)
 {
-    connect(this, &QListWidget::itemActivated, this, &TDirectoryListBoxEx::OpenItem);
+    ConnectHandler(this, &QListWidget::itemActivated, this, &TDirectoryListBoxEx::OpenItem);
 }
 
 void TDirectoryListBoxEx::SetDirectory(const QString &folder)

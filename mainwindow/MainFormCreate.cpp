@@ -102,9 +102,12 @@ void TMainFrm::FormCreate()
         USBAttached = true;
 
     // The detector lives as long as the process, so it reaches the window through its global.
+    // The detector is called from the volume layer's notifier, so the handler runs in the boundary.
     StartUsbDetector([](QObject *Sender, QChar Drv, const QString &Drive, bool Attached) {
-        if (MainFrm)
-            MainFrm->Usb(Sender, Drv, Drive, Attached);
+        RunHandler([&] {
+            if (MainFrm)
+                MainFrm->Usb(Sender, Drv, Drive, Attached);
+        });
     });
 
     ui->LogFileGB->setVisible(false);

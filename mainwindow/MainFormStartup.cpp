@@ -63,7 +63,7 @@ void CreateDataModule()
             MainFrm->LogError(e);
     };
     dmDataBase->ActiveDovraRecordText = [] { return MainFrm ? MainFrm->ui->ActiveDovraRecord->text() : QString(); };
-    QObject::connect(dmDataBase, &TdmDataBase::EventGridRepaintRequested, MainFrm,
+    ConnectHandler(dmDataBase, &TdmDataBase::EventGridRepaintRequested, MainFrm,
                      [] { MainFrm->ui->EventDBGrid->viewport()->update(); });
     RunHandler([] { dmDataBase->DataModuleCreate(dmDataBase); });
 }
