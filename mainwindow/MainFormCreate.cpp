@@ -228,7 +228,7 @@ void TMainFrm::PlaceWindow()
 }
 
 // The window manager adds its frame some time after the window is shown, and Qt gets no event
-// for it; the frame is looked for until it is there (or for two seconds without one).
+// for it; the frame is looked for until it is there (or for two seconds on screen without one).
 void TMainFrm::WatchForFrame()
 {
     auto *watch = new QTimer(this);
@@ -237,7 +237,10 @@ void TMainFrm::WatchForFrame()
         const QMargins frame = FrameMargins();
         if (frame != m_placedFrame)
             PlaceWindow();
-        if (!frame.isNull() || ++tries >= 40) {
+        // Counted only once the window is on the screen: a message box of the show handler
+        // keeps it off the screen until it is answered.
+        const bool exposed = windowHandle() && windowHandle()->isExposed();
+        if (!frame.isNull() || (exposed && ++tries >= 40)) {
             watch->stop();
             watch->deleteLater();
         }
