@@ -34,7 +34,9 @@ void writeStore(const QByteArray &bytes)
 
 void removeAll()
 {
-    QDir(QFileInfo(storePath()).absolutePath()).removeRecursively();
+    const QString folder = QFileInfo(storePath()).absolutePath();
+    QDir(folder).removeRecursively();
+    QFile::remove(folder);
 }
 
 }  // namespace
@@ -138,6 +140,21 @@ private slots:
         QVERIFY(dialogs.Records().isEmpty());
         QVERIFY(!QFile::exists(leftover));
         QCOMPARE(readFile(storePath()), kHead);
+    }
+
+    void settingsFolderThatCannotBeMadeIsReportedAndStartGoesOn()
+    {
+        const QString folder = QFileInfo(storePath()).absolutePath();
+        QFile blocker(folder);  // a file stands where the folder belongs
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        ScriptedResponder dialogs;
+        QVERIFY(CheckSettingsFile());
+        QCOMPARE(dialogs.Records().size(), 1);
+        QCOMPARE(dialogs.Records().first().type, MsgDlgType::Error);
+        QCOMPARE(dialogs.Records().first().buttons, MsgDlgButtons(mbOK));
+        QVERIFY2(dialogs.Texts().first().contains(storePath()), qPrintable(dialogs.Texts().first()));
+        QVERIFY(QFile::remove(folder));
     }
 
     // The program runs the check before anything else: a damaged file gives the one question and,
