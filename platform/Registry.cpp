@@ -382,7 +382,10 @@ QString damageText(const RegistryDamage &damage)
 {
     if (damage.line <= 0)
         return QStringLiteral("Registry file \"%1\" cannot be read: %2").arg(damage.file, damage.reason);
-    return QStringLiteral("Registry file \"%1\" is damaged (line %2: %3)").arg(damage.file).arg(damage.line).arg(damage.reason);
+    return QStringLiteral("Registry file \"%1\" is damaged (line %2: %3)")
+        .arg(damage.file)
+        .arg(damage.line)
+        .arg(damage.reason);
 }
 
 // Reads the hive fresh from disk; a missing file is an empty hive. A file that cannot be read or
@@ -472,8 +475,8 @@ QString tempPrefix() { return QFileInfo(TRegistry::StorePath()).fileName() + QSt
 void removeLeftoverTemps()
 {
     const QDir dir = QFileInfo(TRegistry::StorePath()).absoluteDir();
-    const QStringList leftovers =
-        dir.entryList({tempPrefix() + QLatin1Char('*')}, QDir::Files | QDir::Hidden | QDir::System | QDir::CaseSensitive);
+    const QStringList leftovers = dir.entryList({tempPrefix() + QLatin1Char('*')},
+                                                QDir::Files | QDir::Hidden | QDir::System | QDir::CaseSensitive);
     for (const QString &name : leftovers) {
         const QByteArray path = QFile::encodeName(dir.filePath(name));
         if (::unlink(path.constData()) != 0 && errno != ENOENT)

@@ -127,7 +127,8 @@ private slots:
         QTest::addColumn<QStringList>("values");
         QTest::addColumn<quint32>("maxItems");
         QTest::addColumn<QStringList>("expected");
-        QTest::newRow("MRU1, MRU3, MRU9 with 4") << QStringList{"MRU9", "MRU3", "MRU1"} << 4u << QStringList{"mru1", "mru3"};
+        QTest::newRow("MRU1, MRU3, MRU9 with 4") << QStringList{"MRU9", "MRU3", "MRU1"} << 4u
+                                                 << QStringList{"mru1", "mru3"};
         QTest::newRow("MRU1, MRU3, MRU9 with 9") << QStringList{"MRU9", "MRU3", "MRU1"} << 9u
                                                  << QStringList{"mru1", "mru3", "mru9"};
         QTest::newRow("names are case-blind, others ignored")

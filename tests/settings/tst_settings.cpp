@@ -292,7 +292,8 @@ private slots:
         QCOMPARE(shown(Info->ReturnVariable(ivDATABASENAME)), QStringLiteral("QString:a.mdb"));
         QCOMPARE(storeText(), before);
         QFileInfo info(TRegistry::StorePath());
-        QCOMPARE(info.permissions() & (QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther), QFile::Permissions());
+        const QFile::Permissions writable = QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther;
+        QCOMPARE(info.permissions() & writable, QFile::Permissions());
         ::chmod(path.constData(), 0600);
     }
 };
