@@ -1,4 +1,5 @@
 // Program entry: one instance only, the splash while the windows are made, then the message loop.
+#include "app/SettingsCheck.h"
 #include "mainwindow/MainFormStartup.h"
 #include "platform/Dialogs.h"
 #include "platform/NamedMutex.h"
@@ -40,6 +41,7 @@ int main(int argc, char **argv)
         return 0;
     }
 
+    if (!CheckSettingsFile()) return 0;
     CreateForms();
     ShowMainForm();
     app.exec();

@@ -195,20 +195,64 @@ Value parseValue(const QString &line, int lineNo)
     return v;
 }
 
-Hive parseHive(const QByteArray &bytes)
+// Text that is cut inside a character, or bytes that no .reg file holds (a binary file), raise with
+// the line they stand on.
+QString decodeUtf8(const QByteArray &bytes)
 {
     QString text;
-    if (bytes.startsWith("\xFF\xFE")) {  // regedit itself writes UTF-16LE
-        auto decode = QStringDecoder(QStringDecoder::Utf16LE);
-        text = decode(bytes.mid(2));
+    const QList<QByteArray> lines = bytes.split('\n');
+    for (int i = 0; i < lines.size(); ++i) {
+        auto decode = QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString line = decode(lines[i]);
         if (decode.hasError())
-            throw ParseError(1, QStringLiteral("invalid UTF-16 text"));
-    } else {
-        auto decode = QStringDecoder(QStringDecoder::Utf8);
-        text = decode(bytes.startsWith("\xEF\xBB\xBF") ? bytes.mid(3) : bytes);
-        if (decode.hasError())
-            throw ParseError(1, QStringLiteral("invalid UTF-8 text"));
+            throw ParseError(i + 1, QStringLiteral("invalid UTF-8 text"));
+        if (lines[i].contains('\0'))
+            throw ParseError(i + 1, QStringLiteral("binary data"));
+        if (i > 0)
+            text += QLatin1Char('\n');
+        text += line;
     }
+    return text;
+}
+
+QString decodeUtf16(const QByteArray &bytes)
+{
+    QString text;
+    text.reserve(bytes.size() / 2);
+    int lineNo = 1;
+    const auto unitAt = [&](qsizetype i) { return char16_t(quint8(bytes[i]) | (quint8(bytes[i + 1]) << 8)); };
+    for (qsizetype i = 0; i + 1 < bytes.size(); i += 2) {
+        const char16_t c = unitAt(i);
+        if (c == 0)
+            throw ParseError(lineNo, QStringLiteral("binary data"));
+        if (QChar::isLowSurrogate(c))
+            throw ParseError(lineNo, QStringLiteral("invalid UTF-16 text"));
+        if (QChar::isHighSurrogate(c)) {
+            if (i + 3 >= bytes.size() || !QChar::isLowSurrogate(unitAt(i + 2)))
+                throw ParseError(lineNo, QStringLiteral("invalid UTF-16 text"));
+            text.append(QChar(c));
+            i += 2;
+            text.append(QChar(unitAt(i)));
+            continue;
+        }
+        if (c == u'\n')
+            ++lineNo;
+        text.append(QChar(c));
+    }
+    if (bytes.size() % 2 != 0)
+        throw ParseError(lineNo, QStringLiteral("invalid UTF-16 text"));
+    return text;
+}
+
+Hive parseHive(const QByteArray &bytes)
+{
+    if (bytes.isEmpty())
+        throw ParseError(1, QStringLiteral("empty file"));
+    QString text;
+    if (bytes.startsWith("\xFF\xFE"))  // regedit itself writes UTF-16LE
+        text = decodeUtf16(bytes.mid(2));
+    else
+        text = decodeUtf8(bytes.startsWith("\xEF\xBB\xBF") ? bytes.mid(3) : bytes);
     const QStringList lines = text.split(QLatin1Char('\n'));
 
     Hive hive;
@@ -334,30 +378,45 @@ QByteArray formatHive(const Hive &hive)
 
 // ---------------- file access ----------------
 
-[[noreturn]] void raiseDamaged(const QString &file, const ParseError &e)
+QString damageText(const RegistryDamage &damage)
 {
-    throw ERegistryException(QStringLiteral("Registry file \"%1\" is damaged (line %2: %3)")
-                                 .arg(QDir::toNativeSeparators(file))
-                                 .arg(e.line)
-                                 .arg(e.what));
+    if (damage.line <= 0)
+        return QStringLiteral("Registry file \"%1\" cannot be read: %2").arg(damage.file, damage.reason);
+    return QStringLiteral("Registry file \"%1\" is damaged (line %2: %3)")
+        .arg(damage.file)
+        .arg(damage.line)
+        .arg(damage.reason);
 }
 
-// Reads the hive fresh from disk; a missing file is an empty hive.
-Hive loadHive()
+// Reads the hive fresh from disk; a missing file is an empty hive. A file that cannot be read or
+// parsed gives an empty hive and says why in damage.
+Hive readHive(std::optional<RegistryDamage> &damage)
 {
     const QString path = TRegistry::StorePath();
     QFile file(path);
     if (!file.exists())
         return {};
-    if (!file.open(QIODevice::ReadOnly))
-        throw ERegistryException(QStringLiteral("Registry file \"%1\" cannot be read: %2")
-                                     .arg(QDir::toNativeSeparators(path), file.errorString()));
+    if (!file.open(QIODevice::ReadOnly)) {
+        damage = RegistryDamage{QDir::toNativeSeparators(path), 0, file.errorString()};
+        return {};
+    }
     const QByteArray bytes = file.readAll();
     try {
         return parseHive(bytes);
     } catch (const ParseError &e) {
-        raiseDamaged(path, e);
+        damage = RegistryDamage{QDir::toNativeSeparators(path), e.line, e.what};
+        return {};
     }
+}
+
+// A damaged store raises with its name and line, so it is never taken for an empty one.
+Hive loadHive()
+{
+    std::optional<RegistryDamage> damage;
+    Hive hive = readHive(damage);
+    if (damage)
+        throw ERegistryException(damageText(*damage));
+    return hive;
 }
 
 bool writeAll(int fd, const QByteArray &bytes)
@@ -402,19 +461,62 @@ public:
         }
     }
     ~StoreLock() { ::close(m_fd); }  // closing drops the lock
+    StoreLock(const StoreLock &) = delete;
+    StoreLock &operator=(const StoreLock &) = delete;
 
 private:
     int m_fd = -1;
 };
+
+QString tempPrefix() { return QFileInfo(TRegistry::StorePath()).fileName() + QStringLiteral(".tmp"); }
+
+// Every write happens under the lock, so with the lock held any temporary file is a leftover of a
+// killed write. It holds the password, so it must not stay.
+void removeLeftoverTemps()
+{
+    const QDir dir = QFileInfo(TRegistry::StorePath()).absoluteDir();
+    const QStringList leftovers = dir.entryList({tempPrefix() + QLatin1Char('*')},
+                                                QDir::Files | QDir::Hidden | QDir::System | QDir::CaseSensitive);
+    for (const QString &name : leftovers) {
+        const QByteArray path = QFile::encodeName(dir.filePath(name));
+        if (::unlink(path.constData()) != 0 && errno != ENOENT)
+            throw IoError(QStringLiteral("cannot remove the temporary file \"%1\": %2")
+                              .arg(QDir::toNativeSeparators(dir.filePath(name)),
+                                   QString::fromLocal8Bit(std::strerror(errno))));
+    }
+}
+
+// A store its owner made read-only is kept as it is, as Windows keeps a read-only hive.
+void refuseReadOnly(const QByteArray &target)
+{
+    struct stat st {};
+    if (::stat(target.constData(), &st) != 0)
+        return;
+    // root may write anything, so the mode bits decide, not only access().
+    if ((st.st_mode & 0222) == 0 || ::access(target.constData(), W_OK) != 0)
+        throw IoError(QStringLiteral("the file \"%1\" is read-only")
+                          .arg(QDir::toNativeSeparators(QFile::decodeName(target))));
+}
+
+void syncFolderOf(const QString &path)
+{
+    const QByteArray dir = QFile::encodeName(QFileInfo(path).absolutePath());
+    const int dfd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        ::fsync(dfd);
+        ::close(dfd);
+    }
+}
 
 // Writes the hive to a temporary file, syncs it and renames it over the store.
 void saveHive(const Hive &hive)
 {
     const QString path = TRegistry::StorePath();
     const QByteArray target = QFile::encodeName(path);
+    refuseReadOnly(target);
     const QByteArray temp = QFile::encodeName(path + QStringLiteral(".tmp%1").arg(::getpid()));
     // The store holds the supervisor password, so only its owner may read it.
-    const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
         throw IoError(QString::fromLocal8Bit(std::strerror(errno)));
     const bool ok = writeAll(fd, formatHive(hive)) && ::fsync(fd) == 0;
@@ -425,12 +527,7 @@ void saveHive(const Hive &hive)
         ::unlink(temp.constData());
         throw IoError(QString::fromLocal8Bit(std::strerror(renameErr)));
     }
-    const QByteArray dir = QFile::encodeName(QFileInfo(path).absolutePath());
-    const int dfd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-        ::fsync(dfd);
-        ::close(dfd);
-    }
+    syncFolderOf(path);
 }
 
 // One change: lock, re-read, apply, write. A damaged store raises before anything is written.
@@ -439,6 +536,7 @@ void change(const QString &what, F apply)
 {
     try {
         StoreLock lock;
+        removeLeftoverTemps();
         Hive hive = loadHive();
         if (apply(hive))
             saveHive(hive);
@@ -478,6 +576,44 @@ static QString resolveKey(const QString &key, bool open, const QString &current)
     if (!key.startsWith(QLatin1Char('\\')) && open && !current.isEmpty())
         joined = joined.isEmpty() ? current : current + QLatin1Char('\\') + joined;
     return joined;
+}
+
+std::optional<RegistryDamage> TRegistry::CheckStore()
+{
+    try {
+        StoreLock lock;
+        removeLeftoverTemps();
+        std::optional<RegistryDamage> damage;
+        readHive(damage);
+        return damage;
+    } catch (const IoError &e) {
+        throw ERegistryException(QStringLiteral("Failed to check the registry file: %1").arg(e.what));
+    }
+}
+
+QString TRegistry::DamagedStorePath()
+{
+    const QString path = StorePath();
+    QString aside = path + QStringLiteral(".damaged");
+    for (int n = 2; QFileInfo::exists(aside) || QFileInfo(aside).isSymLink(); ++n)
+        aside = path + QStringLiteral(".%1.damaged").arg(n);
+    return aside;
+}
+
+QString TRegistry::MoveStoreAside()
+{
+    const QString path = StorePath();
+    try {
+        StoreLock lock;
+        const QString aside = DamagedStorePath();
+        if (::rename(QFile::encodeName(path).constData(), QFile::encodeName(aside).constData()) != 0)
+            throw IoError(QString::fromLocal8Bit(std::strerror(errno)));
+        syncFolderOf(path);
+        return aside;
+    } catch (const IoError &e) {
+        throw ERegistryException(QStringLiteral("Registry file \"%1\" cannot be moved aside: %2")
+                                     .arg(QDir::toNativeSeparators(path), e.what));
+    }
 }
 
 bool TRegistry::OpenKey(const QString &key, bool canCreate)

@@ -4,8 +4,17 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 enum class RegDataType { rdUnknown, rdString, rdInteger, rdBinary };
+
+// Why the store cannot be used: its file, the line at fault (0 when the file cannot be read at all)
+// and what is wrong there.
+struct RegistryDamage {
+    QString file;
+    int line = 0;
+    QString reason;
+};
 
 class TRegistry {
 public:
@@ -14,6 +23,15 @@ public:
 
     // The file that holds HKEY_CURRENT_USER: $XDG_CONFIG_HOME (else ~/.config)/HalverinLogger/registry.reg
     static QString StorePath();
+    // Looks at the store under its lock and removes the temporary files that a killed write left
+    // (they hold the password). Returns what is wrong with the store; nothing when it is sound or
+    // missing. Raises ERegistryException when a leftover cannot be removed.
+    static std::optional<RegistryDamage> CheckStore();
+    // The free name a damaged store is kept under: "<store>.damaged", else "<store>.<n>.damaged".
+    static QString DamagedStorePath();
+    // Renames the store to DamagedStorePath() under the lock and returns that name; raises
+    // ERegistryException when it cannot.
+    static QString MoveStoreAside();
 
     // Key paths are Windows-style ("\software\Korvane\X"); a leading "\" is absolute below the root,
     // otherwise relative to the open key. Case-blind, as in Windows.
@@ -35,7 +53,7 @@ public:
     double ReadFloat(const QString &name);   // REG_BINARY of 8 bytes, IEEE double little-endian
     QByteArray ReadBinaryData(const QString &name);
 
-    // Writes raise ERegistryException when no key is open or the file cannot be written.
+    // Writes raise ERegistryException when no key is open, the file is read-only or cannot be written.
     void WriteString(const QString &name, const QString &value);
     void WriteInteger(const QString &name, int value);
     void WriteBool(const QString &name, bool value);

@@ -183,25 +183,42 @@ private slots:
     void damagedStoreIsReportedAndNeverOverwritten_data()
     {
         QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("line");
         const QByteArray head = "Windows Registry Editor Version 5.00\r\n\r\n"
                                 "[HKEY_CURRENT_USER\\software\\Korvane\\HalverinLoggerUSB]\r\n";
-        QTest::newRow("empty file") << QByteArray();
-        QTest::newRow("no header") << QByteArray("[HKEY_CURRENT_USER\\software]\r\n\"A\"=\"b\"\r\n");
-        QTest::newRow("cut inside a text") << head + "\"A\"=\"abc";
-        QTest::newRow("cut inside a name") << head + "\"Dele";
-        QTest::newRow("cut inside a dword") << head + "\"A\"=dword:0000";
-        QTest::newRow("cut inside a byte") << head + "\"A\"=hex:00,0";
-        QTest::newRow("cut after a continued line") << head + "\"A\"=hex:00,01,\\";
-        QTest::newRow("cut inside a key line") << head + "\"A\"=\"b\"\r\n[HKEY_CURRENT_USER\\soft";
-        QTest::newRow("garbage") << head + "\x01\x02 nonsense\r\n";
-        QTest::newRow("bad escape") << head + "\"A\"=\"c:\\dir\"\r\n";
-        QTest::newRow("not utf-8") << head + "\"A\"=\"\xff\xfe\xfd\"\r\n";
+        const auto utf16 = [](const QString &text) {
+            return QByteArray("\xFF\xFE") + QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+        };
+        const QString head16 = QString::fromUtf8(head);
+        QTest::newRow("empty file") << QByteArray() << 1;
+        QTest::newRow("no header") << QByteArray("[HKEY_CURRENT_USER\\software]\r\n\"A\"=\"b\"\r\n") << 1;
+        QTest::newRow("cut inside a text") << head + "\"A\"=\"abc" << 4;
+        QTest::newRow("cut inside a name") << head + "\"Dele" << 4;
+        QTest::newRow("cut inside a dword") << head + "\"A\"=dword:0000" << 4;
+        QTest::newRow("cut inside a byte") << head + "\"A\"=hex:00,0" << 4;
+        QTest::newRow("cut after a continued line") << head + "\"A\"=hex:00,01,\\" << 4;
+        QTest::newRow("cut inside a key line") << head + "\"A\"=\"b\"\r\n[HKEY_CURRENT_USER\\soft" << 5;
+        QTest::newRow("cut inside a character") << head + "\"A\"=\"caf\xc3" << 4;
+        QTest::newRow("garbage") << head + "\x01\x02 nonsense\r\n" << 4;
+        QTest::newRow("bad escape") << head + "\"A\"=\"c:\\dir\"\r\n" << 4;
+        QTest::newRow("not utf-8") << head + "\"A\"=\"\xff\xfe\xfd\"\r\n" << 4;
+        QTest::newRow("binary file") << QByteArray("\x7f" "ELF\x02\x01\x01\x00\x00\x00\r\nmore", 16) << 1;
+        QTest::newRow("binary after sound lines")
+            << head + "\"A\"=\"b\"\r\n" + QByteArray("\"B\"=\"\x00\x01\"\r\n", 10) << 5;
+        QTest::newRow("utf-16 lone surrogate") << utf16(head16 + "\"A\"=\"" + QChar(0xDC00) + "\"\r\n") << 4;
+        QTest::newRow("utf-16 cut to an odd length") << utf16(head16 + "\"A\"=\"b\"").chopped(1) << 4;
     }
     void damagedStoreIsReportedAndNeverOverwritten()
     {
         QFETCH(QByteArray, bytes);
+        QFETCH(int, line);
         writeStore(bytes);
         const QString file = QDir::toNativeSeparators(TRegistry::StorePath());
+        const std::optional<RegistryDamage> damage = TRegistry::CheckStore();
+        QVERIFY(damage);
+        QCOMPARE(damage->file, file);
+        QCOMPARE(damage->line, line);
+        QVERIFY(!damage->reason.isEmpty());
         TRegistry reg;
         auto expectDamaged = [&](const std::function<void()> &op) {
             try {
@@ -209,6 +226,7 @@ private slots:
                 QFAIL("no exception");
             } catch (const ERegistryException &e) {
                 QVERIFY2(e.Message().contains(file), qPrintable(e.Message()));
+                QVERIFY2(e.Message().contains(QStringLiteral("line %1:").arg(line)), qPrintable(e.Message()));
             }
         };
         expectDamaged([&] { reg.OpenKey(kKey, true); });
@@ -218,6 +236,116 @@ private slots:
         expectDamaged([&] { reg.ReadString("A"); });
         expectDamaged([&] { reg.DeleteValue("A"); });
         QCOMPARE(readStore(), bytes);
+    }
+
+    void soundOrMissingStoreChecksClean()
+    {
+        QVERIFY(!TRegistry::CheckStore());
+        TRegistry reg;
+        QVERIFY(reg.OpenKey(kKey, true));
+        reg.WriteString("A", "b");
+        QVERIFY(!TRegistry::CheckStore());
+    }
+
+    void damagedStoreMovedAsideIsKeptUnderAFreeName()
+    {
+        const QString store = TRegistry::StorePath();
+        QFile::remove(store + ".damaged");
+        QFile::remove(store + ".2.damaged");
+        writeStore("first");
+        QCOMPARE(TRegistry::MoveStoreAside(), store + ".damaged");
+        writeStore("second");
+        QCOMPARE(TRegistry::DamagedStorePath(), store + ".2.damaged");
+        QCOMPARE(TRegistry::MoveStoreAside(), store + ".2.damaged");
+        QVERIFY(!QFile::exists(store));
+        QFile first(store + ".damaged"), second(store + ".2.damaged");
+        QVERIFY(first.open(QIODevice::ReadOnly) && second.open(QIODevice::ReadOnly));
+        QCOMPARE(first.readAll(), QByteArray("first"));
+        QCOMPARE(second.readAll(), QByteArray("second"));
+        // Nothing left to move: the error names the file.
+        QVERIFY_THROWS_EXCEPTION(ERegistryException, TRegistry::MoveStoreAside());
+    }
+
+    void readOnlyStoreRaisesOnWriteAndIsNotReplaced()
+    {
+        TRegistry reg;
+        QVERIFY(reg.OpenKey(kKey, true));
+        reg.WriteString("Supervisor Password", "tavur");
+        const QByteArray path = QFile::encodeName(TRegistry::StorePath());
+        QCOMPARE(::chmod(path.constData(), 0400), 0);
+        struct stat before {};
+        QCOMPARE(::stat(path.constData(), &before), 0);
+        const QByteArray bytes = readStore();
+
+        try {
+            reg.WriteString("Supervisor Password", "other");
+            QFAIL("no exception");
+        } catch (const ERegistryException &e) {
+            QVERIFY2(e.Message().contains("read-only"), qPrintable(e.Message()));
+        }
+        QVERIFY_THROWS_EXCEPTION(ERegistryException, reg.DeleteValue("Supervisor Password"));
+        QVERIFY(!reg.OpenKey("\\software\\New", true));  // a key that cannot be made fails the open
+        QVERIFY(reg.OpenKey(kKey, false));
+        QCOMPARE(reg.ReadString("Supervisor Password"), QStringLiteral("tavur"));
+
+        struct stat after {};
+        QCOMPARE(::stat(path.constData(), &after), 0);
+        QCOMPARE(after.st_ino, before.st_ino);
+        QCOMPARE(int(after.st_mode & 0777), 0400);
+        QCOMPARE(readStore(), bytes);
+        ::chmod(path.constData(), 0600);
+    }
+
+    void leftoverTempFilesAreRemoved_data()
+    {
+        QTest::addColumn<bool>("byWrite");
+        QTest::newRow("by the start-up check") << false;
+        QTest::newRow("by the next write") << true;
+    }
+    void leftoverTempFilesAreRemoved()
+    {
+        QFETCH(bool, byWrite);
+        const QString store = TRegistry::StorePath();
+        writeStore("Windows Registry Editor Version 5.00\r\n");
+        const QStringList leftovers = {store + ".tmp4242", store + ".tmp1"};
+        for (const QString &name : leftovers) {
+            QFile f(name);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("\"Supervisor Password\"=\"secret\"");  // cut where the process was killed
+        }
+        const QString unrelated = QFileInfo(store).absolutePath() + "/notes.tmp1";
+        QFile f(unrelated);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.close();
+
+        if (byWrite) {
+            TRegistry reg;
+            QVERIFY(reg.OpenKey(kKey, true));
+            reg.WriteString("A", "b");
+        } else {
+            QVERIFY(!TRegistry::CheckStore());
+        }
+        for (const QString &name : leftovers)
+            QVERIFY2(!QFile::exists(name), qPrintable(name));
+        QVERIFY(QFile::exists(unrelated));
+        QFile::remove(unrelated);
+    }
+
+    // The check removes temporary files only under the lock, so a live writer's file is never taken.
+    void checkingWhileAnotherProcessWritesLosesNothing()
+    {
+        const int count = 60;
+        QProcess writer;
+        writer.start(QCoreApplication::applicationFilePath(), {"--child-write", "W", QString::number(count)});
+        QVERIFY(writer.waitForStarted());
+        while (writer.state() != QProcess::NotRunning) {
+            QVERIFY(!TRegistry::CheckStore());
+            QTest::qWait(1);
+        }
+        QCOMPARE(writer.exitCode(), 0);
+        TRegistry reg;
+        QVERIFY(reg.OpenKey(kKey, false));
+        QCOMPARE(reg.GetValueNames().size(), count);
     }
 
     void keysOpenRelativeCreateAndDelete()

@@ -8,6 +8,7 @@
 #include <QtTest>
 
 #include <cstdio>
+#include <sys/stat.h>
 
 namespace {
 
@@ -277,6 +278,23 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(ERegistryException, Info->ReturnVariable(ivDATABASENAME));
         QVERIFY_THROWS_EXCEPTION(ERegistryException, Info->SetVariable(ivDATABASENAME, "a.mdb"));
         QCOMPARE(storeText(), before);
+    }
+
+    void readOnlyStoreIsHonoured()
+    {
+        Info->SetVariable(ivDATABASENAME, "a.mdb");
+        const QByteArray path = QFile::encodeName(TRegistry::StorePath());
+        QCOMPARE(::chmod(path.constData(), 0444), 0);
+        const QByteArray before = storeText();
+        QVERIFY_THROWS_EXCEPTION(ERegistryException, Info->SetVariable(ivDATABASENAME, "b.mdb"));
+        // A setting not stored yet cannot get its default written: the write's error reaches the caller.
+        QVERIFY_THROWS_EXCEPTION(ERegistryException, Info->ReturnVariable(ivLOGFILE));
+        QCOMPARE(shown(Info->ReturnVariable(ivDATABASENAME)), QStringLiteral("QString:a.mdb"));
+        QCOMPARE(storeText(), before);
+        QFileInfo info(TRegistry::StorePath());
+        const QFile::Permissions writable = QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther;
+        QCOMPARE(info.permissions() & writable, QFile::Permissions());
+        ::chmod(path.constData(), 0600);
     }
 };
 
