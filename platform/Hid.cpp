@@ -126,8 +126,14 @@ void TnrHid::readLoop(TAfterReceiveEvent receive, quint64 generation)
                 Qt::QueuedConnection);
             return;
         }
-        if (received > 0 && receive)
-            receive(this, buffer.data(), quint32(received));
+        if (received > 0 && receive) {
+            // No handler boundary runs on this thread: an error here would end the program.
+            try {
+                receive(this, buffer.data(), quint32(received));
+            } catch (const std::exception &e) {
+                qWarning("HID: the receive handler failed: %s", e.what());
+            }
+        }
     }
 }
 

@@ -150,6 +150,22 @@ private slots:
         QVERIFY(threads[0] != QThread::currentThread());
     }
 
+    void aFailingReceiveHandlerIsLoggedAndReadingGoesOn()
+    {
+        auto hid = MakeFakeHid(fake);
+        std::atomic<int> calls{0};
+        hid->OnAfterReceive = [&](TnrHid *, const quint8 *, quint32) {
+            if (++calls == 1)
+                throw Exception("bad reply");
+        };
+        QTest::ignoreMessage(QtWarningMsg, "HID: the receive handler failed: bad reply");
+        hid->SetActive(true);
+        fake->Receive(hex("01"));
+        fake->Receive(hex("02"));
+        QTRY_COMPARE(calls.load(), 2);
+        QVERIFY(hid->Active());
+    }
+
     void aPulledDeviceClosesTheLink()
     {
         auto hid = MakeFakeHid(fake);
