@@ -34,7 +34,12 @@ int main(int argc, char **argv)
     PrintDialogsIfAsked();
 
     bool alreadyExists = false;
-    std::unique_ptr<NamedMutex> mutex = NamedMutex::Create(QLatin1String(ProgramName), &alreadyExists);
+    QString lockError;
+    std::unique_ptr<NamedMutex> mutex = NamedMutex::Create(QLatin1String(ProgramName), &alreadyExists, &lockError);
+    if (!mutex && !alreadyExists) {
+        Dialogs::ApplicationMessageBox(lockError, QStringLiteral("Halverin Loader Data Logger"), MB_OK | MB_ICONERROR);
+        return 1;
+    }
     if (!mutex) {
         Dialogs::ApplicationMessageBox(QStringLiteral("Program already running"),
                                        QStringLiteral("Halverin Loader Data Logger"), MB_OK | MB_ICONEXCLAMATION);

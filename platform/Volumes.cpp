@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QSet>
 #include <QSocketNotifier>
 
@@ -44,10 +45,32 @@ bool isNetworkFs(const QString &type)
     return kinds.contains(type);
 }
 
+// Loop images (snaps, mounted disk images), RAM disks and the system's own partitions: a
+// Windows machine shows none of them as a drive.
+bool isImageOrSystem(const MountEntry &m)
+{
+    static const QSet<QString> imageTypes = {QStringLiteral("squashfs"), QStringLiteral("erofs"),
+                                             QStringLiteral("cramfs")};
+    static const QStringList imageDevices = {QStringLiteral("/dev/loop"), QStringLiteral("/dev/ram"),
+                                             QStringLiteral("/dev/zram")};
+    static const QStringList systemFolders = {QStringLiteral("/boot"), QStringLiteral("/efi"), QStringLiteral("/usr"),
+                                              QStringLiteral("/var"),  QStringLiteral("/snap")};
+    constexpr int LoopMajor = 7;
+    if (imageTypes.contains(m.fsType) || m.devNumber.section(QLatin1Char(':'), 0, 0).toInt() == LoopMajor)
+        return true;
+    for (const QString &device : imageDevices)
+        if (m.source.startsWith(device))
+            return true;
+    for (const QString &folder : systemFolders)
+        if (m.mountPoint == folder || m.mountPoint.startsWith(folder + QLatin1Char('/')))
+            return true;
+    return false;
+}
+
 // Mounts that stand for a drive of their own.
 bool isVolume(const MountEntry &m)
 {
-    return m.root == QLatin1String("/")
+    return m.root == QLatin1String("/") && !isImageOrSystem(m)
            && (m.source.startsWith(QLatin1String("/dev/")) || isNetworkFs(m.fsType));
 }
 
@@ -102,6 +125,22 @@ QString FileSystemNameOf(const MountEntry &mount, const DeviceInfo &device)
     return type.toUpper();
 }
 
+int BusTypeFromSysfs(const QString &sysfsRoot, const QString &devNumber)
+{
+    const QString root = QFileInfo(sysfsRoot).canonicalFilePath();
+    QString dir = QFileInfo(sysfsRoot + QStringLiteral("/dev/block/") + devNumber).canonicalFilePath();
+    if (root.isEmpty() || dir.isEmpty())
+        return 0;
+    // Any device on the way up that belongs to the usb subsystem puts the block device on USB.
+    while (dir.startsWith(root + QLatin1Char('/'))) {
+        const QFileInfo subsystem(dir + QStringLiteral("/subsystem"));
+        if (subsystem.isSymLink() && QFileInfo(subsystem.symLinkTarget()).fileName() == QLatin1String("usb"))
+            return BusTypeUsb;
+        dir = QFileInfo(dir).path();
+    }
+    return 0;
+}
+
 DeviceInfo QueryDevice(const MountEntry &mount)
 {
     DeviceInfo info;
@@ -116,17 +155,23 @@ DeviceInfo QueryDevice(const MountEntry &mount)
             devnum = makedev(mm[0].toUInt(), mm[1].toUInt());
     }
     if (devnum != 0) {
+        bool busKnown = false;
         if (udev *u = udev_new()) {
             if (udev_device *d = udev_device_new_from_devnum(u, 'b', devnum)) {
-                const char *bus = udev_device_get_property_value(d, "ID_BUS");
-                if (bus && qstrcmp(bus, "usb") == 0)
-                    info.busType = 7;
+                if (const char *bus = udev_device_get_property_value(d, "ID_BUS")) {
+                    busKnown = true;
+                    info.busType = qstrcmp(bus, "usb") == 0 ? BusTypeUsb : 0;
+                }
                 info.fsType = QString::fromUtf8(udev_device_get_property_value(d, "ID_FS_TYPE"));
                 info.fsVersion = QString::fromUtf8(udev_device_get_property_value(d, "ID_FS_VERSION"));
                 udev_device_unref(d);
             }
             udev_unref(u);
         }
+        // Without udev's database (containers, no udevd) the device's place in sysfs tells.
+        if (!busKnown)
+            info.busType = BusTypeFromSysfs(QStringLiteral("/sys"),
+                                            QStringLiteral("%1:%2").arg(major(devnum)).arg(minor(devnum)));
     }
     if (info.fsVersion.isEmpty() && mount.fsType == QLatin1String("vfat")) {
         // Without a probe the cluster count tells: FAT32 has 65525 clusters or more.
@@ -284,11 +329,7 @@ int VolumeMonitor::BusType(QChar letter)
     if (!m)
         return 0;
     const MountEntry copy = *m;
-    try {
-        return (m_query ? m_query(copy) : QueryDevice(copy)).busType;
-    } catch (...) {
-        return 0;  // a device that cannot be asked is not on the USB bus
-    }
+    return ask(copy).busType;
 }
 
 QString VolumeMonitor::FileSystemName(QChar letter)
@@ -298,7 +339,19 @@ QString VolumeMonitor::FileSystemName(QChar letter)
     if (!m)
         return QString();
     const MountEntry copy = *m;
-    return FileSystemNameOf(copy, m_query ? m_query(copy) : QueryDevice(copy));
+    return FileSystemNameOf(copy, ask(copy));
+}
+
+// A device that cannot be asked is not on the USB bus and has no probed file system; the reason
+// goes to the log.
+DeviceInfo VolumeMonitor::ask(const MountEntry &mount) const
+{
+    try {
+        return m_query ? m_query(mount) : QueryDevice(mount);
+    } catch (const std::exception &e) {
+        qWarning("Volumes: the device of %s cannot be asked: %s", qPrintable(mount.mountPoint), e.what());
+        return {};
+    }
 }
 
 quint32 LogicalDrives() { return VolumeMonitor::Instance().LogicalDrives(); }

@@ -1,7 +1,8 @@
 #pragma once
 // Drives and volumes stand-in. Drive letters are laid over the mounted file systems: C is "/",
-// other mounts backed by a block device (and network file systems) get D to Z in order of first
-// sight and keep their letter while mounted. Arrivals and removals are found by watching
+// other volumes a Windows machine would show as drives (data partitions, removable media, network
+// file systems; never loop or squashfs images, never system partitions such as /boot or /boot/efi)
+// get D to Z in order of first sight and keep their letter while mounted. Arrivals and removals are found by watching
 // /proc/self/mountinfo and comparing mount tables; each reaches listeners as a volume notice.
 // The mount table and the device answers can be replaced, so tests need no real devices.
 #include <QList>
@@ -50,8 +51,14 @@ using DeviceQuery = std::function<DeviceInfo(const MountEntry &)>;
 QList<MountEntry> ParseMountInfo(const QByteArray &text);
 // "FAT32", "FAT", "NTFS", "exFAT", else the file-system type in upper case.
 QString FileSystemNameOf(const MountEntry &mount, const DeviceInfo &device);
-// The real device answer: udev properties of the mount's block device.
+constexpr int BusTypeUsb = 7;
+
+// The real device answer: udev properties of the mount's block device; the bus from the sysfs
+// parent chain when udev has none.
 DeviceInfo QueryDevice(const MountEntry &mount);
+// BusTypeUsb when a device on the sysfs parent chain of block device "major:minor" belongs to
+// the usb subsystem, else 0. sysfsRoot is "/sys" but for tests.
+int BusTypeFromSysfs(const QString &sysfsRoot, const QString &devNumber);
 
 class VolumeMonitor : public QObject {
     Q_OBJECT
@@ -84,6 +91,7 @@ private:
     void watch();
     void layout(bool announce);
     const MountEntry *entryOf(QChar letter) const;
+    DeviceInfo ask(const MountEntry &mount) const;
 
     MountTableSource m_source;
     DeviceQuery m_query;

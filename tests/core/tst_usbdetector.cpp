@@ -13,8 +13,8 @@ QByteArray mount(int id, const char *dev, const char *point, const char *type, c
     return QByteArray::number(id) + " 1 " + dev + " / " + point + " rw - " + type + " " + source + " rw\n";
 }
 
-// C on the disk, D the boot partition; then E a stick, F a CD, G another stick.
-const QByteArray kBase = mount(1, "8:2", "/", "ext4", "/dev/sda2") + mount(2, "8:1", "/boot", "ext4", "/dev/sda1");
+// C on the disk, D a data partition; then E a stick, F a CD, G another stick.
+const QByteArray kBase = mount(1, "8:2", "/", "ext4", "/dev/sda2") + mount(2, "8:1", "/data", "ext4", "/dev/sda1");
 const QByteArray kStickE = mount(3, "8:17", "/media/u/ONE", "vfat", "/dev/sdb1");
 const QByteArray kCdF = mount(4, "11:0", "/media/cdrom", "iso9660", "/dev/sr0");
 const QByteArray kStickG = mount(5, "8:33", "/media/u/TWO", "vfat", "/dev/sdc1");

@@ -1,6 +1,7 @@
 #include "platform/Volumes.h"
 
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace Volumes;
@@ -79,20 +80,101 @@ private slots:
                    + mount(31, "8:17", "/", "/media/u/STICK", "vfat", "/dev/sdb1");
         });
         const QList<Drive> drives = monitor.Drives();
-        QCOMPARE(letters(drives), (QList<QChar>{'C', 'D', 'E', 'F', 'G'}));
+        QCOMPARE(letters(drives), (QList<QChar>{'C', 'D', 'E', 'F'}));
         QCOMPARE(drives[0].root, QStringLiteral("/"));
-        QCOMPARE(drives[1].root, QStringLiteral("/boot/efi"));
-        QCOMPARE(drives[2].root, QStringLiteral("/home"));
-        QCOMPARE(drives[3].root, QStringLiteral("/mnt/nas"));
-        QCOMPARE(drives[4].root, QStringLiteral("/media/u/STICK"));
-        QCOMPARE(monitor.LogicalDrives(), 0b1111100u);
-        QCOMPARE(monitor.RootFolder('g'), QStringLiteral("/media/u/STICK"));
-        QVERIFY(monitor.RootFolder('H').isEmpty());
+        QCOMPARE(drives[1].root, QStringLiteral("/home"));
+        QCOMPARE(drives[2].root, QStringLiteral("/mnt/nas"));
+        QCOMPARE(drives[3].root, QStringLiteral("/media/u/STICK"));
+        QCOMPARE(monitor.LogicalDrives(), 0b111100u);
+        QCOMPARE(monitor.RootFolder('f'), QStringLiteral("/media/u/STICK"));
+        QVERIFY(monitor.RootFolder('G').isEmpty());
+    }
+
+    void onlyDrivesAWindowsMachineWouldShowGetLetters_data()
+    {
+        QTest::addColumn<QByteArray>("mount");
+        QTest::addColumn<bool>("drive");
+        QTest::newRow("snap") << mount(60, "7:3", "/", "/snap/core22/1380", "squashfs", "/dev/loop3") << false;
+        QTest::newRow("squashfs elsewhere") << mount(61, "8:40", "/", "/media/u/img", "squashfs", "/dev/sdc") << false;
+        QTest::newRow("loop image") << mount(62, "7:5", "/", "/mnt/image", "ext4", "/dev/loop5") << false;
+        QTest::newRow("loop by major only") << mount(63, "7:6", "/", "/mnt/image2", "iso9660", "/dev/disk/x") << false;
+        QTest::newRow("boot") << mount(64, "8:1", "/", "/boot", "ext4", "/dev/sda1") << false;
+        QTest::newRow("boot/efi") << mount(65, "8:4", "/", "/boot/efi", "vfat", "/dev/sda4") << false;
+        QTest::newRow("efi") << mount(66, "8:5", "/", "/efi", "vfat", "/dev/sda5") << false;
+        QTest::newRow("var") << mount(67, "8:6", "/", "/var", "ext4", "/dev/sda6") << false;
+        QTest::newRow("zram") << mount(68, "252:0", "/", "/mnt/z", "ext4", "/dev/zram0") << false;
+        QTest::newRow("home") << mount(69, "8:3", "/", "/home", "ext4", "/dev/sda3") << true;
+        QTest::newRow("a data disk under /varia") << mount(70, "8:7", "/", "/varia", "ext4", "/dev/sda7") << true;
+        QTest::newRow("CD") << mount(71, "11:0", "/", "/media/u/CD", "iso9660", "/dev/sr0") << true;
+        QTest::newRow("network") << mount(72, "0:60", "/", "/mnt/nas", "cifs", "//nas/share") << true;
+    }
+    void onlyDrivesAWindowsMachineWouldShowGetLetters()
+    {
+        QFETCH(QByteArray, mount);
+        QFETCH(bool, drive);
+        const QByteArray table = ::mount(20, "8:2", "/", "/", "ext4", "/dev/sda2") + mount;
+        monitor.SetMountTableSource([table] { return table; });
+        QCOMPARE(monitor.LogicalDrives(), drive ? 0b1100u : 0b100u);
+    }
+
+    void aStickAfterTwoDozenSnapsGetsALetter()
+    {
+        QByteArray table = desktop() + mount(28, "8:1", "/", "/boot", "ext4", "/dev/sda1");
+        for (int i = 0; i < 24; ++i)
+            table += mount(100 + i, QByteArray("7:" + QByteArray::number(i)).constData(), "/",
+                           QByteArray("/snap/app" + QByteArray::number(i) + "/12").constData(), "squashfs",
+                           QByteArray("/dev/loop" + QByteArray::number(i)).constData());
+        monitor.SetMountTableSource([table] { return table; });
+        QSignalSpy spy(&monitor, &VolumeMonitor::VolumeChanged);
+        monitor.PushMountTable(table + mount(200, "8:17", "/", "/media/u/STICK", "vfat", "/dev/sdb1"));
+        const auto notices = deliver(spy);
+        QCOMPARE(notices.size(), 1);
+        QCOMPARE(notices[0].unitMask, 1u << 4);  // C the root, D /home, E the stick
+        QCOMPARE(monitor.RootFolder('E'), QStringLiteral("/media/u/STICK"));
+        // A snap refresh is no volume change.
+        monitor.PushMountTable(table + mount(201, "7:40", "/", "/snap/app0/13", "squashfs", "/dev/loop40")
+                               + mount(200, "8:17", "/", "/media/u/STICK", "vfat", "/dev/sdb1"));
+        QVERIFY(deliver(spy).isEmpty());
+    }
+
+    void usbBusFromTheSysfsParentChain_data()
+    {
+        QTest::addColumn<QString>("devNumber");
+        QTest::addColumn<int>("busType");
+        QTest::newRow("stick partition") << "8:17" << 7;
+        QTest::newRow("stick disk") << "8:16" << 7;
+        QTest::newRow("sata disk") << "8:1" << 0;
+        QTest::newRow("unknown device") << "8:99" << 0;
+    }
+    void usbBusFromTheSysfsParentChain()
+    {
+        QFETCH(QString, devNumber);
+        QFETCH(int, busType);
+        // A sysfs tree as the kernel lays it out: class links up to the bus of each device.
+        QTemporaryDir sys;
+        const QString root = sys.path();
+        const QString usbDevice = root + "/devices/pci0000:00/0000:00:14.0/usb1/1-1";
+        const QString stick = usbDevice + "/1-1:1.0/host6/target6:0:0/6:0:0:0/block/sdb";
+        const QString sata = root + "/devices/pci0000:00/0000:00:17.0/ata1/host0/target0:0:0/0:0:0:0/block/sda";
+        for (const QString &dir : {stick + "/sdb1", sata + "/sda1", root + "/bus/usb", root + "/bus/scsi",
+                                   root + "/class/block", root + "/dev/block"})
+            QVERIFY(QDir().mkpath(dir));
+        const auto link = [](const QString &target, const QString &name) { QVERIFY(QFile::link(target, name)); };
+        link(root + "/bus/usb", usbDevice + "/subsystem");
+        link(root + "/bus/usb", usbDevice + "/1-1:1.0/subsystem");
+        link(root + "/bus/scsi", usbDevice + "/1-1:1.0/host6/subsystem");
+        link(root + "/bus/scsi", sata + "/../../subsystem");
+        for (const QString &dev : {stick, stick + "/sdb1", sata, sata + "/sda1"})
+            link(root + "/class/block", dev + "/subsystem");
+        link(stick, root + "/dev/block/8:16");
+        link(stick + "/sdb1", root + "/dev/block/8:17");
+        link(sata + "/sda1", root + "/dev/block/8:1");
+        QCOMPARE(BusTypeFromSysfs(root, devNumber), busType);
     }
 
     void changesAreAnnouncedAndLettersKept()
     {
-        monitor.SetMountTableSource([] { return desktop(); });  // C, D, E
+        monitor.SetMountTableSource([] { return desktop(); });  // C, D
         QSignalSpy spy(&monitor, &VolumeMonitor::VolumeChanged);
         const QByteArray stick1 = mount(40, "8:17", "/", "/media/u/ONE", "vfat", "/dev/sdb1");
         const QByteArray stick2 = mount(41, "8:33", "/", "/media/u/TWO", "vfat", "/dev/sdc1");
@@ -102,24 +184,24 @@ private slots:
         QCOMPARE(spy.size(), 0);  // delivered from the event loop, not inside the push
         auto notices = deliver(spy);
         QCOMPARE(notices.size(), 2);
-        QCOMPARE(notices[0].unitMask, 1u << 5);  // F
+        QCOMPARE(notices[0].unitMask, 1u << 4);  // E
         QCOMPARE(notices[0].kind, NoticeKind::Arrival);
-        QCOMPARE(notices[1].unitMask, 1u << 6);  // G
+        QCOMPARE(notices[1].unitMask, 1u << 5);  // F
 
-        // F goes; G keeps its letter; the next stick takes the free F.
+        // E goes; F keeps its letter; the next stick takes the free E.
         monitor.PushMountTable(desktop() + stick2);
         notices = deliver(spy);
         QCOMPARE(notices.size(), 1);
-        QCOMPARE(notices[0].unitMask, 1u << 5);
+        QCOMPARE(notices[0].unitMask, 1u << 4);
         QCOMPARE(notices[0].kind, NoticeKind::Removal);
-        QCOMPARE(monitor.RootFolder('G'), QStringLiteral("/media/u/TWO"));
+        QCOMPARE(monitor.RootFolder('F'), QStringLiteral("/media/u/TWO"));
 
         monitor.PushMountTable(desktop() + stick2 + stick3);
         notices = deliver(spy);
         QCOMPARE(notices.size(), 1);
-        QCOMPARE(notices[0].unitMask, 1u << 5);
+        QCOMPARE(notices[0].unitMask, 1u << 4);
         QCOMPARE(notices[0].kind, NoticeKind::Arrival);
-        QCOMPARE(monitor.RootFolder('F'), QStringLiteral("/media/u/THREE"));
+        QCOMPARE(monitor.RootFolder('E'), QStringLiteral("/media/u/THREE"));
 
         // Nothing changed: nothing announced.
         monitor.Refresh();
@@ -149,14 +231,15 @@ private slots:
                 info = {7, "vfat", "FAT32"};
             return info;
         });
-        QCOMPARE(monitor.BusType('F'), 7);
-        QCOMPARE(monitor.BusType('f'), 7);
+        QCOMPARE(monitor.BusType('E'), 7);
+        QCOMPARE(monitor.BusType('e'), 7);
         QCOMPARE(monitor.BusType('D'), 0);
         QCOMPARE(monitor.BusType('Q'), 0);  // no such drive
-        QCOMPARE(monitor.FileSystemName('F'), QStringLiteral("FAT32"));
+        QCOMPARE(monitor.FileSystemName('E'), QStringLiteral("FAT32"));
         QCOMPARE(monitor.FileSystemName('C'), QStringLiteral("EXT4"));
         monitor.SetDeviceQuery([](const MountEntry &) -> DeviceInfo { throw std::runtime_error("gone"); });
-        QCOMPARE(monitor.BusType('F'), 0);
+        QTest::ignoreMessage(QtWarningMsg, "Volumes: the device of /media/u/STICK cannot be asked: gone");
+        QCOMPARE(monitor.BusType('E'), 0);
         monitor.SetDeviceQuery(nullptr);
     }
 
