@@ -10,6 +10,7 @@
 #include "store/L3Data.h"
 #include "store/L3Registry.h"
 #include "support/DatabaseFixture.h"
+#include "clearrecords/ProgramWindows.h"
 
 #include <QApplication>
 #include <QDateEdit>
@@ -145,16 +146,8 @@ class TestClearRecords : public QObject {
         const QString file = DatabaseFixture::MakeDatabase(folder + QStringLiteral("/HVLLoggerDB.mdb"));
         for (const QString &sql : rows)
             DatabaseFixture::Exec(file, sql);
-        Info->SetVariable(ivDATABASEPATH, folder);
-        Info->SetVariable(ivDATABASENAME, QStringLiteral("HVLLoggerDB.mdb"));
-
         m_dialogs = std::make_unique<ScriptedResponder>();
-        MainFrm = new TMainFrm();
-        MainFrm->FormCreate();
-        dmDataBase = new TdmDataBase();
-        dmDataBase->DataModuleCreate(dmDataBase);
-        ClearRecrds = new TClearRecrds();
-        MainFrm->show();
+        ProgramWindowsUp(file);
         QVERIFY2(m_dialogs->Records().isEmpty(), qPrintable(m_dialogs->Texts().join(u'\n')));
         m_batchTableOpens = std::make_unique<QSignalSpy>(dmDataBase->L3HalvernEventTbl, &DataSet::AfterOpen);
         m_downloadTableOpens = std::make_unique<QSignalSpy>(dmDataBase->L3DownLoadTbl, &DataSet::AfterOpen);
@@ -189,12 +182,7 @@ private slots:
     {
         m_batchTableOpens.reset();
         m_downloadTableOpens.reset();
-        delete ClearRecrds;
-        ClearRecrds = nullptr;
-        delete dmDataBase;
-        dmDataBase = nullptr;
-        delete MainFrm;
-        MainFrm = nullptr;
+        ProgramWindowsDown();
         m_dialogs.reset();
         Clock::Release();
     }
