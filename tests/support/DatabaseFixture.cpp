@@ -35,6 +35,7 @@ QString TempDir()
 
 QString MakeDatabase(const QString &path)
 {
+    QFile::remove(path);  // fixtures start afresh; the maker itself never replaces a file
     CreateDatabaseFile(path);
     return path;
 }
