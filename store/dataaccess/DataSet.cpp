@@ -126,9 +126,10 @@ bool Field::IsNull() const
     return !v.isValid() || v.isNull();
 }
 
-QString Field::AsString() const
+QString Field::AsString() const { return DisplayText(Value()); }
+
+QString DisplayText(const QVariant &v)
 {
-    const QVariant v = Value();
     if (!v.isValid() || v.isNull())
         return QString();
     switch (v.typeId()) {

@@ -55,6 +55,10 @@ enum FieldType { ftUnknown, ftString, ftSmallint, ftInteger, ftWord, ftBoolean, 
 class DataSet;
 using RowValues = QVector<QVariant>;
 
+// A value as AsString and the grids show it: dates by DateTimeToStr, numbers to 15 digits,
+// booleans as True/False, null as "".
+QString DisplayText(const QVariant &value);
+
 class Field {
 public:
     Field(DataSet *owner, int index, QString name, FieldType type, int size, bool readOnly);
