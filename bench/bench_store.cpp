@@ -10,6 +10,7 @@
 #include "core/LogRecords.h"
 #include "store/L3Data.h"
 #include "support/DatabaseFixture.h"
+#include "BenchLargeDatabase.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -21,8 +22,8 @@
 namespace {
 
 constexpr int kRows = 100000;
-constexpr int kDownloads = 50000;
-constexpr qint64 kBatchRows = 1000000;
+using BenchLargeDatabase::kBatchRows;
+using BenchLargeDatabase::kDownloads;
 
 double StatusKb(const char *key)
 {
@@ -203,16 +204,4 @@ BENCHMARK(BM_OpenDataModuleOnLargeDatabase)->UseManualTime()->Iterations(3)->Uni
 
 }  // namespace
 
-int main(int argc, char **argv)
-{
-    if (qEnvironmentVariableIsEmpty("HV_BUILD_DIR"))
-        qputenv("HV_BUILD_DIR", HV_BENCH_BUILD_DIR);
-    // Made in a child process, so its memory does not count here.
-    DatabaseFixture::CachedDatabaseMadeApart(kDownloads, kBatchRows);
-
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char **argv) { return BenchLargeDatabase::Main(argc, argv); }

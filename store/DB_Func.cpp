@@ -3,6 +3,10 @@
 #include "platform/Exception.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
 #include <sqlite3.h>
 
 const std::array<QString, 3> TableNames = {
@@ -14,7 +18,9 @@ const std::array<QString, 11> EventTableFields = {
     QStringLiteral("TruckID"),     QStringLiteral("NoOfBuckets"), QStringLiteral("TotalWeight"),
     QStringLiteral("EndDateTime"), QStringLiteral("ErrorCode")};
 
-const QString EventTableIndexSQL = QStringLiteral("CREATE INDEX IF NOT EXISTS EventTableDownLoad ON EventTable (DownLoad)");
+const QString EventTableIndexSQL =
+    QStringLiteral("CREATE INDEX IF NOT EXISTS EventTableDownLoad ON EventTable (DownLoad);\r\n"
+                   "CREATE INDEX IF NOT EXISTS EventTableDateTime ON EventTable (DateTime)");
 
 // The statements create every column the data module declares, with its type. The download
 // key is INTEGER PRIMARY KEY AUTOINCREMENT so the engine numbers downloads and never reuses a
@@ -73,16 +79,21 @@ void CreateTableSQL(std::uint8_t TableNo, QStringList *SQL)
 
 void CreateDatabaseFile(const QString &fileName)
 {
-    QFile::remove(fileName);
+    // Made under a temporary name and linked into place, which fails when a file of that name
+    // exists by then: an operator's database is never replaced.
+    const QString temporary = fileName + QStringLiteral(".making");
+    QFile::remove(temporary);
     sqlite3 *db = nullptr;
-    const QByteArray path = fileName.toUtf8();
+    const QByteArray path = QFile::encodeName(temporary);
     int rc = sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     auto fail = [&](const QString &what) {
         const QString message = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
         sqlite3_close(db);
-        QFile::remove(fileName);
+        QFile::remove(temporary);
         throw EDatabaseError(QStringLiteral("Could not create database '%1' (%2): %3").arg(fileName, what, message));
     };
+    if (QFileInfo::exists(fileName) || QFileInfo(fileName).isSymLink())
+        throw EDatabaseError(QStringLiteral("Could not create database '%1': a file of that name exists.").arg(fileName));
     if (rc != SQLITE_OK)
         fail(QStringLiteral("open"));
     QStringList statements;
@@ -97,5 +108,15 @@ void CreateDatabaseFile(const QString &fileName)
         if (rc != SQLITE_OK)
             fail(s.section(u'(', 0, 0).trimmed());
     }
-    sqlite3_close(db);
+    if (sqlite3_close(db) != SQLITE_OK) {
+        QFile::remove(temporary);
+        throw EDatabaseError(QStringLiteral("Could not create database '%1' (close).").arg(fileName));
+    }
+    if (::link(path.constData(), QFile::encodeName(fileName).constData()) != 0) {
+        const int error = errno;
+        QFile::remove(temporary);
+        throw EDatabaseError(QStringLiteral("Could not create database '%1': %2")
+                                 .arg(fileName, QString::fromLocal8Bit(std::strerror(error))));
+    }
+    QFile::remove(temporary);
 }

@@ -14,10 +14,12 @@ extern const std::array<QString, 11> EventTableFields;
 // A null list is left alone.
 void CreateTableSQL(std::uint8_t TableNo, QStringList *SQL);
 
-// The index on EventTable.DownLoad, which keeps a download's batch list and the batch count fast.
+// The indexes of EventTable, two statements run wherever the table is made: on DownLoad, which
+// keeps a download's batch list and the batch count fast, and on DateTime, which serves date
+// ranges over the batch rows.
 extern const QString EventTableIndexSQL;
 
-// Makes an empty database file with the three tables and the index (for the build's shipped
+// Makes an empty database file with the three tables and the indexes (for the build's shipped
 // file and for test fixtures; the program itself never creates a database). An existing file
-// is replaced. Raises EDatabaseError.
+// is never replaced: it raises EDatabaseError then, as does any other failure.
 void CreateDatabaseFile(const QString &fileName);

@@ -3,6 +3,7 @@
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "platform/WinPath.h"
+#include "store/DB_Func.h"
 #include "store/L3Registry.h"
 
 #include <QFileInfo>
@@ -190,6 +191,25 @@ void TdmDataBase::OpenDBConnection(const QString &DBPathFileName)
     L3ADOConnection->Close();
     L3ADOConnection->SetConnectionString(ConnectionStringFor(DBPathFileName));
     L3ADOConnection->Open();
+    if (L3ADOConnection->ReadOnly())
+        Dialogs::MessageDlg(L3ADOConnection->ReadOnlyReason(), MsgDlgType::Warning, mbOK);
+    else
+        AddMissingIndexes();
+}
+
+void TdmDataBase::AddMissingIndexes()
+{
+    // Databases made before the date index existed get it on their first open (once; on a large
+    // file this takes a moment). Without it everything still works, only slower, so a failure
+    // here (the file locked by another program) leaves the open as it is.
+    QStringList tables;
+    L3ADOConnection->GetTableNames(tables);
+    if (!tables.contains(TableNames[2], Qt::CaseInsensitive))
+        return;
+    try {
+        L3ADOConnection->Execute(EventTableIndexSQL);
+    } catch (const EDatabaseError &) {
+    }
 }
 
 void TdmDataBase::ActivateDataSourceEventTable()

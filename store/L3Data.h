@@ -86,7 +86,9 @@ public:
 
     // Opens the database the settings name (see the failure handling in the .cpp).
     void DataModuleCreate(QObject *Sender);
-    // Closes the connection (every data set with it), then opens it on DBPathFileName.
+    // Closes the connection (every data set with it), then opens it on DBPathFileName. A database
+    // that cannot be written opens read-only with a warning that says why; one without the
+    // batch table's indexes gets them.
     void OpenDBConnection(const QString &DBPathFileName);
     void ActivateDataSourceEventTable();
     void ActivateDataSourceDownLoadTable();
@@ -115,6 +117,7 @@ signals:
 
 private:
     void AppendDownloadRow(const QString &unit);
+    void AddMissingIndexes();
 };
 
 extern TdmDataBase *dmDataBase;

@@ -6,9 +6,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSqlDatabase>
-#include <QSqlDriver>
-#include <QSqlError>
 #include <QUrl>
 #include <sqlite3.h>
 
@@ -16,21 +13,48 @@ namespace {
 
 QString EngineMessage(sqlite3 *db) { return QString::fromUtf8(sqlite3_errmsg(db)); }
 
-// FORMAT(date, pattern) as Jet has it, for the stored date texts.
+// FORMAT(date, pattern) as Jet has it, on the stored date texts; the pattern is compiled once per
+// statement. A text that is no date is given back unchanged.
 void FormatFunction(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 {
     if (argc != 2 || sqlite3_value_type(argv[0]) == SQLITE_NULL) {
         sqlite3_result_null(ctx);
         return;
     }
-    const QString text = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(argv[0])));
-    const QString pattern = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(argv[1])));
-    const QDateTime value = JetSql::DateTimeFromStorage(text);
-    const QByteArray out = (value.isValid() ? JetSql::FormatDateTime(value, pattern) : text).toUtf8();
+    auto *format = static_cast<JetSql::DateFormat *>(sqlite3_get_auxdata(ctx, 1));
+    if (!format) {
+        const auto *p = reinterpret_cast<const char *>(sqlite3_value_text(argv[1]));
+        format = new JetSql::DateFormat(QString::fromUtf8(p ? p : "", sqlite3_value_bytes(argv[1])));
+        sqlite3_set_auxdata(ctx, 1, format, [](void *f) { delete static_cast<JetSql::DateFormat *>(f); });
+        format = static_cast<JetSql::DateFormat *>(sqlite3_get_auxdata(ctx, 1));
+        if (!format) {
+            sqlite3_result_error_nomem(ctx);
+            return;
+        }
+    }
+    const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(argv[0]));
+    const int n = sqlite3_value_bytes(argv[0]);
+    JetSql::DateFields fields;
+    if (!JetSql::ParseStorage(text, n, fields)) {
+        sqlite3_result_text(ctx, text, n, SQLITE_TRANSIENT);
+        return;
+    }
+    const QByteArray out = format->Apply(fields);
     sqlite3_result_text(ctx, out.constData(), int(out.size()), SQLITE_TRANSIENT);
 }
 
-int g_connectionSerial = 0;
+// The bounds of a day range (see JetSql::Translate).
+template <QByteArray (*Bound)(const QByteArray &)>
+void DayRangeFunction(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    if (argc != 1 || sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const auto *p = reinterpret_cast<const char *>(sqlite3_value_text(argv[0]));
+    const QByteArray out = Bound(QByteArray(p, sqlite3_value_bytes(argv[0])));
+    sqlite3_result_text(ctx, out.constData(), int(out.size()), SQLITE_TRANSIENT);
+}
 
 // Texts of a row are short and mostly ASCII: those skip the temporary UTF-8 copy.
 int BindText(sqlite3_stmt *st, int index, const QString &text)
@@ -68,7 +92,7 @@ SqlStatement::SqlStatement(sqlite3 *db, const QString &sql) : m_db(db)
     const QByteArray utf8 = sql.toUtf8();
     const int rc = sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &m_stmt, nullptr);
     if (rc != SQLITE_OK)
-        throw EDatabaseError(EngineMessage(db) + QStringLiteral(" in statement: ") + sql.trimmed());
+        RaiseEngineError(db, rc, sql);
 }
 
 SqlStatement::SqlStatement(sqlite3 *db, const QByteArray &utf8, int &consumed) : m_db(db)
@@ -76,8 +100,7 @@ SqlStatement::SqlStatement(sqlite3 *db, const QByteArray &utf8, int &consumed) :
     const char *tail = nullptr;
     const int rc = sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &m_stmt, &tail);
     if (rc != SQLITE_OK)
-        throw EDatabaseError(EngineMessage(db) + QStringLiteral(" in statement: ") +
-                             QString::fromUtf8(utf8).trimmed());
+        RaiseEngineError(db, rc, QString::fromUtf8(utf8));
     consumed = tail ? int(tail - utf8.constData()) : int(utf8.size());
 }
 
@@ -104,13 +127,29 @@ SqlStatement &SqlStatement::operator=(SqlStatement &&other) noexcept
     return *this;
 }
 
-void SqlStatement::Raise(int rc) const
+void RaiseEngineError(sqlite3 *db, int rc, const QString &context)
 {
-    QString message = EngineMessage(m_db);
-    if ((rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED)
+    const QString engine = db ? EngineMessage(db) : QString::fromUtf8(sqlite3_errstr(rc));
+    QString message;
+    switch (rc & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
         message = QStringLiteral("The database is in use by another program and could not be "
-                                 "written (%1).").arg(message);
-    throw EDatabaseError(message);
+                                 "written (%1).").arg(engine);
+        break;
+    case SQLITE_READONLY:
+        message = QStringLiteral("The database is open read-only and cannot be changed (%1).").arg(engine);
+        break;
+    case SQLITE_FULL:
+        message = QStringLiteral("The disk holding the database is full (%1).").arg(engine);
+        break;
+    default:
+        message = engine;
+        break;
+    }
+    if (!context.isEmpty())
+        message += QStringLiteral(" in statement: ") + context.trimmed();
+    throw EEngineError(message, rc);
 }
 
 void SqlStatement::Bind(int index, const QVariant &value)
@@ -153,7 +192,7 @@ void SqlStatement::Bind(int index, const QVariant &value)
         }
     }
     if (rc != SQLITE_OK)
-        Raise(rc);
+        RaiseEngineError(m_db, rc);
 }
 
 bool SqlStatement::Step()
@@ -164,8 +203,7 @@ bool SqlStatement::Step()
     if (rc == SQLITE_DONE)
         return false;
     sqlite3_reset(m_stmt);
-    Raise(rc);
-    return false;
+    RaiseEngineError(m_db, rc);
 }
 
 void SqlStatement::Reset()
@@ -236,6 +274,57 @@ void Connection::SetBusyTimeout(int ms)
         sqlite3_busy_timeout(m_db, ms);
 }
 
+namespace {
+
+// How a failure to open or first read the file is put to the operator, by its result code.
+[[noreturn]] void RaiseOpenError(sqlite3 *db, int rc, const QString &file)
+{
+    const QString engine = db ? EngineMessage(db) : QString::fromUtf8(sqlite3_errstr(rc));
+    switch (rc & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        throw EEngineError(QStringLiteral("Could not use '%1'; file already in use. %2").arg(file, engine), rc);
+    case SQLITE_NOTADB:
+    case SQLITE_CORRUPT:
+        throw EEngineError(QStringLiteral("Unrecognized database format '%1'. %2").arg(file, engine), rc);
+    default:
+        throw EEngineError(QStringLiteral("Could not open database '%1': %2").arg(file, engine), rc);
+    }
+}
+
+// Result codes that say the file or its folder cannot be written.
+bool CannotWrite(int rc)
+{
+    const int primary = rc & 0xff;
+    return primary == SQLITE_READONLY || primary == SQLITE_CANTOPEN || primary == SQLITE_PERM ||
+           primary == SQLITE_AUTH;
+}
+
+}  // namespace
+
+void Connection::OpenHandle(const QString &file, bool readOnly, bool immutable)
+{
+    ReleaseHandle();
+    QUrl url = QUrl::fromLocalFile(QFileInfo(file).absoluteFilePath());
+    // mode=rw/ro: never create a file that vanished since it was checked.
+    url.setQuery(immutable ? QStringLiteral("mode=ro&immutable=1")
+                           : readOnly ? QStringLiteral("mode=ro") : QStringLiteral("mode=rw"));
+    const QByteArray uri = url.toString(QUrl::FullyEncoded).toUtf8();
+    sqlite3 *db = nullptr;
+    const int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_URI;
+    const int rc = sqlite3_open_v2(uri.constData(), &db, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString why = db ? EngineMessage(db) : QString::fromUtf8(sqlite3_errstr(rc));
+        sqlite3_close(db);
+        if (CannotWrite(rc))
+            throw EEngineError(why, rc);
+        RaiseOpenError(nullptr, rc, file);
+    }
+    sqlite3_extended_result_codes(db, 1);
+    sqlite3_busy_timeout(db, m_busyTimeout);
+    m_db = db;
+}
+
 void Connection::Open()
 {
     if (m_db)
@@ -258,64 +347,117 @@ void Connection::Open()
             throw EDatabaseError(QStringLiteral("Unrecognized database format '%1'.").arg(file));
     }
 
-    m_qtName = QStringLiteral("hv-connection-%1").arg(++g_connectionSerial);
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_qtName);
-        // mode=rw: never create a file that vanished since the check above.
-        QUrl url = QUrl::fromLocalFile(info.absoluteFilePath());
-        url.setQuery(QStringLiteral("mode=rw"));
-        db.setDatabaseName(url.toString(QUrl::FullyEncoded));
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1").arg(m_busyTimeout));
-        if (!db.open()) {
-            const QString why = db.lastError().text();
-            db = QSqlDatabase();
-            QSqlDatabase::removeDatabase(m_qtName);
-            m_qtName.clear();
-            throw EDatabaseError(QStringLiteral("Could not open database '%1': %2").arg(file, why));
-        }
-        const QVariant handle = db.driver()->handle();
-        m_db = handle.isValid() ? *static_cast<sqlite3 *const *>(handle.constData()) : nullptr;
-    }
-    if (!m_db) {
-        ReleaseHandle();
-        throw EDatabaseError(QStringLiteral("Could not open database '%1'.").arg(file));
-    }
-    sqlite3_busy_timeout(m_db, m_busyTimeout);
-
+    m_readOnly = false;
+    m_readOnlyReason.clear();
+    int failed = SQLITE_OK;
     try {
-        // Reading the schema proves the file is a database before anything is written to it.
-        {
-            SqlStatement check(m_db, QStringLiteral("SELECT count(*) FROM sqlite_master"));
-            check.Step();
-        }
-        SqlStatement wal(m_db, QStringLiteral("PRAGMA journal_mode=WAL"));
-        wal.Step();
-        wal = SqlStatement();
-        Execute(QStringLiteral("PRAGMA synchronous=NORMAL"));
-        if (sqlite3_create_function(m_db, "FORMAT", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
-                                    &FormatFunction, nullptr, nullptr) != SQLITE_OK)
-            throw EDatabaseError(EngineMessage(m_db));
-    } catch (const EDatabaseError &e) {
-        const QString message = e.Message();
+        OpenHandle(file, false, false);
+        Configure(file);
+    } catch (const EEngineError &e) {
         ReleaseHandle();
-        if (message.contains(QLatin1String("in use")) || message.contains(QLatin1String("locked")))
-            throw EDatabaseError(QStringLiteral("Could not use '%1'; file already in use. %2").arg(file, message));
-        throw EDatabaseError(QStringLiteral("Unrecognized database format '%1'. %2").arg(file, message));
+        if (!CannotWrite(e.Code()))
+            throw;
+        failed = e.Code();
+    }
+    if (failed != SQLITE_OK) {
+        // Say what cannot be written, and open the file for browsing.
+        const QString folder = info.absolutePath();
+        m_readOnlyReason = !info.isWritable()
+            ? QStringLiteral("The database file '%1' cannot be written (the file is read-only).").arg(file)
+            : !QFileInfo(folder).isWritable()
+                ? QStringLiteral("The database file '%1' cannot be written: its folder '%2' cannot be written.")
+                      .arg(file, folder)
+                : QStringLiteral("The database file '%1' cannot be written.").arg(file);
+        m_readOnlyReason += QStringLiteral(" It is opened read-only, so its records can be viewed but not changed.");
+        try {
+            try {
+                OpenHandle(file, true, false);
+                Configure(file);
+            } catch (const EEngineError &e) {
+                // Without a writable folder the journal's shared memory cannot be set up; the
+                // file is read as it stands.
+                if (!CannotWrite(e.Code()))
+                    throw;
+                OpenHandle(file, true, true);
+                Configure(file);
+            }
+        } catch (const EEngineError &e) {
+            ReleaseHandle();
+            m_readOnlyReason.clear();
+            if (CannotWrite(e.Code()))
+                throw EEngineError(QStringLiteral("Could not open database '%1': %2").arg(file, e.Message()), e.Code());
+            throw;
+        }
+        m_readOnly = true;
     }
     emit Opened();
 }
 
+// Proves the file is a database before anything is written to it, then sets the journal and the
+// functions. Raises with the result code for the caller to classify.
+void Connection::Configure(const QString &file)
+{
+    const auto run = [this, &file](const char *sql, QByteArray *answer) {
+        sqlite3_stmt *st = nullptr;
+        int rc = sqlite3_prepare_v2(m_db, sql, -1, &st, nullptr);
+        if (rc == SQLITE_OK) {
+            rc = sqlite3_step(st);
+            if (rc == SQLITE_ROW && answer)
+                *answer = QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
+            if (rc == SQLITE_ROW || rc == SQLITE_DONE)
+                rc = SQLITE_OK;
+            else
+                rc = sqlite3_extended_errcode(m_db);
+        }
+        sqlite3_finalize(st);
+        if (CannotWrite(rc))
+            throw EEngineError(EngineMessage(m_db), rc);
+        if (rc != SQLITE_OK)
+            RaiseOpenError(m_db, rc, file);
+    };
+    run("SELECT count(*) FROM sqlite_master", nullptr);
+    // Pages are read through a memory map: a seek far into a large result walks pages without a
+    // system call each, which makes a step back anywhere in a 1,000,000-row query a few
+    // milliseconds instead of tens.
+    run("PRAGMA mmap_size=268435456", nullptr);
+    if (!sqlite3_db_readonly(m_db, "main")) {
+        QByteArray mode;
+        run("PRAGMA journal_mode=WAL", &mode);
+        if (mode.toLower() != "wal")
+            throw EEngineError(QStringLiteral("the journal files cannot be made"), SQLITE_CANTOPEN);
+        run("PRAGMA synchronous=NORMAL", nullptr);
+    } else if (!m_readOnly && m_readOnlyReason.isEmpty()) {
+        // The engine fell back to reading: the file itself cannot be written.
+        throw EEngineError(QStringLiteral("the file is read-only"), SQLITE_READONLY);
+    }
+    const int fn = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
+    if (sqlite3_create_function(m_db, "FORMAT", 2, fn, nullptr, &FormatFunction, nullptr, nullptr) != SQLITE_OK ||
+        sqlite3_create_function(m_db, "DAYRANGESTART", 1, fn, nullptr, &DayRangeFunction<&JetSql::DayRangeStart>,
+                                nullptr, nullptr) != SQLITE_OK ||
+        sqlite3_create_function(m_db, "DAYRANGEEND", 1, fn, nullptr, &DayRangeFunction<&JetSql::DayRangeEnd>,
+                                nullptr, nullptr) != SQLITE_OK)
+        RaiseOpenError(m_db, sqlite3_errcode(m_db), file);
+    sqlite3_set_authorizer(m_db, &Connection::Authorize, this);
+}
+
+int Connection::Authorize(void *self, int action, const char *a, const char *, const char *, const char *)
+{
+    auto *c = static_cast<Connection *>(self);
+    if (c->m_recording && a) {
+        if (action == SQLITE_DELETE)
+            c->m_deletes.insert(QString::fromUtf8(a).toLower());
+        else if (action == SQLITE_UPDATE)
+            c->m_updates.insert(QString::fromUtf8(a).toLower());
+    }
+    return SQLITE_OK;
+}
+
 void Connection::ReleaseHandle()
 {
-    m_db = nullptr;
-    if (m_qtName.isEmpty())
+    if (!m_db)
         return;
-    {
-        QSqlDatabase db = QSqlDatabase::database(m_qtName, false);
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(m_qtName);
-    m_qtName.clear();
+    sqlite3_close_v2(m_db);
+    m_db = nullptr;
 }
 
 void Connection::Close()
@@ -326,6 +468,8 @@ void Connection::Close()
     for (DataSet *ds : sets)
         ds->Close();
     ReleaseHandle();
+    m_readOnly = false;
+    m_readOnlyReason.clear();
     emit Closed();
 }
 
@@ -334,6 +478,62 @@ sqlite3 *Connection::Handle() const
     if (!m_db)
         throw EDatabaseError(QStringLiteral("The database connection is not open."));
     return m_db;
+}
+
+bool Connection::InTransaction() const { return m_db && !sqlite3_get_autocommit(m_db); }
+
+void Connection::BeginTransaction()
+{
+    if (InTransaction())
+        throw EDatabaseError(QStringLiteral("A transaction is already open on the database."));
+    // A full sync for the commit that ends it (the level cannot change inside a transaction): a
+    // power cut after the commit cannot take the work back.
+    Execute(QStringLiteral("PRAGMA synchronous=FULL"));
+    try {
+        // IMMEDIATE: the write lock is taken now, not half-way through the work.
+        Execute(QStringLiteral("BEGIN IMMEDIATE"));
+    } catch (...) {
+        Execute(QStringLiteral("PRAGMA synchronous=NORMAL"));
+        throw;
+    }
+}
+
+void Connection::CommitTransaction()
+{
+    if (!InTransaction())
+        throw EDatabaseError(QStringLiteral("No transaction is open on the database."));
+    Execute(QStringLiteral("COMMIT"));
+    Execute(QStringLiteral("PRAGMA synchronous=NORMAL"));
+}
+
+void Connection::RollbackTransaction()
+{
+    if (!InTransaction())
+        return;
+    Execute(QStringLiteral("ROLLBACK"));
+    Execute(QStringLiteral("PRAGMA synchronous=NORMAL"));
+    QSet<QString> all;
+    for (DataSet *ds : std::as_const(m_dataSets))
+        if (auto *t = qobject_cast<Table *>(ds))
+            all.insert(t->TableName().toLower());
+    TablesChanged(all, {}, nullptr);
+}
+
+void Connection::TablesChanged(const QSet<QString> &deleted, const QSet<QString> &updated, DataSet *by)
+{
+    if (deleted.isEmpty() && updated.isEmpty())
+        return;
+    const QList<DataSet *> sets = m_dataSets;
+    for (DataSet *ds : sets) {
+        auto *t = qobject_cast<Table *>(ds);
+        if (!t || t == by || !t->Active())
+            continue;
+        const QString name = t->TableName().toLower();
+        if (deleted.contains(name))
+            t->Refresh();
+        else if (updated.contains(name))
+            t->Forget();
+    }
 }
 
 void Connection::GetTableNames(QStringList &list) const
@@ -351,20 +551,42 @@ QString Connection::Version()
     return QStringLiteral("SQLite ") + QString::fromLatin1(sqlite3_libversion());
 }
 
-qint64 Connection::Execute(const QString &sql)
+qint64 Connection::Execute(const QString &sql, const std::function<void(SqlStatement &)> &bind, DataSet *by)
 {
     sqlite3 *db = Handle();
     QByteArray utf8 = sql.toUtf8();
     const qint64 before = sqlite3_total_changes64(db);
+    QSet<QString> deleted, updated;
     while (!utf8.trimmed().isEmpty()) {
         int consumed = 0;
-        SqlStatement st(db, utf8, consumed);
+        m_deletes.clear();
+        m_updates.clear();
+        m_recording = true;
+        SqlStatement st;
+        try {
+            st = SqlStatement(db, utf8, consumed);
+        } catch (...) {
+            m_recording = false;
+            throw;
+        }
+        m_recording = false;
+        deleted.unite(m_deletes);
+        updated.unite(m_updates);
         if (!st.IsNull()) {
-            while (st.Step()) {
+            if (bind)
+                bind(st);
+            try {
+                while (st.Step()) {
+                }
+            } catch (...) {
+                TablesChanged(deleted, updated, by);
+                throw;
             }
         }
         utf8 = utf8.mid(consumed);
     }
+    if (sqlite3_total_changes64(db) != before)
+        TablesChanged(deleted, updated, by);
     return sqlite3_total_changes64(db) - before;
 }
 

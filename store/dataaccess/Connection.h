@@ -1,15 +1,31 @@
 #pragma once
-// The one connection to the database file, standing where the ADO connection stood.
+// The one connection to the database file, standing where the ADO connection stood; it alone
+// opens the file through SQLite's C API and owns the handle.
 // See DataSet.h for an overview of the whole data-access layer.
+#include "platform/Exception.h"
+
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 #include <QList>
+#include <functional>
 
 struct sqlite3;
 struct sqlite3_stmt;
 class DataSet;
+
+// An engine failure with SQLite's result code (extended), for callers that tell failures apart.
+class EEngineError : public EDatabaseError {
+public:
+    EEngineError(QString message, int code) : EDatabaseError(std::move(message)), m_code(code) {}
+    int Code() const { return m_code; }
+    int PrimaryCode() const { return m_code & 0xff; }
+
+private:
+    int m_code;
+};
 
 // A prepared statement on the connection's handle; raises EDatabaseError on engine errors.
 class SqlStatement {
@@ -33,10 +49,13 @@ public:
     qint64 ColumnInt64(int index) const;
 
 private:
-    void Raise(int rc) const;
     sqlite3 *m_db = nullptr;
     sqlite3_stmt *m_stmt = nullptr;
 };
+
+// Raises EEngineError for an engine result code, worded by the code's class (in use, read-only,
+// not a database, ...) followed by the engine's message.
+[[noreturn]] void RaiseEngineError(sqlite3 *db, int rc, const QString &context = QString());
 
 class Connection : public QObject {
     Q_OBJECT
@@ -51,12 +70,27 @@ public:
     QString FileName() const { return DataSourceOf(m_connectionString); }
 
     // Opens the file named by the connection string. A missing, empty, non-database or locked file
-    // raises EDatabaseError and is left as it was. Opening an open connection does nothing.
+    // raises EDatabaseError and is left as it was. A database that cannot be written (the file, or
+    // its folder where the journal files are made) is opened read-only: ReadOnly() is true and
+    // ReadOnlyReason() says what is wrong. Opening an open connection does nothing.
     void Open();
     // Closes every data set on the connection, then the file.
     void Close();
     bool Connected() const { return m_db != nullptr; }
     void SetConnected(bool value) { value ? Open() : Close(); }
+    bool ReadOnly() const { return m_readOnly; }
+    QString ReadOnlyReason() const { return m_readOnlyReason; }
+
+    // One transaction for a unit of work (an imported file): everything written between Begin and
+    // Commit is stored together or not at all. Commit returns once the data is on disk (a full sync
+    // for that commit), so the caller may then move or delete the source. Rollback forgets every
+    // change since Begin; the tables on the connection re-read their rows. A transaction cannot be
+    // nested; each raises EDatabaseError on failure (a failed Commit leaves the transaction open
+    // for a Rollback).
+    void BeginTransaction();
+    void CommitTransaction();
+    void RollbackTransaction();
+    bool InTransaction() const;
 
     // Names of the database's tables (system tables left out), replacing the list's content.
     void GetTableNames(QStringList &list) const;
@@ -71,8 +105,11 @@ public:
     void SetBusyTimeout(int ms);
 
     sqlite3 *Handle() const;           // raises when not connected
-    // Runs every statement of sql as written (no Jet translation, no parameters); rows affected.
-    qint64 Execute(const QString &sql);
+    // Runs every statement of sql as written (no Jet translation); bind fills each statement's
+    // parameters. Tables on the connection whose rows were deleted re-read their rows; returns
+    // the rows affected.
+    qint64 Execute(const QString &sql, const std::function<void(SqlStatement &)> &bind = {},
+                   DataSet *by = nullptr);
 
 signals:
     void Opened();
@@ -80,13 +117,25 @@ signals:
 
 private:
     friend class DataSet;
+    friend class Table;
     void Register(DataSet *ds);
     void Unregister(DataSet *ds);
     void ReleaseHandle();
+    void OpenHandle(const QString &file, bool readOnly, bool immutable);
+    void Configure(const QString &file);
+    // Tells the tables on the named tables (lower case) that rows were deleted or changed by a
+    // statement other than their own.
+    void TablesChanged(const QSet<QString> &deleted, const QSet<QString> &updated, DataSet *by);
+    static int Authorize(void *self, int action, const char *a, const char *b, const char *, const char *);
 
     QString m_connectionString;
-    QString m_qtName;          // QSqlDatabase connection name while open
     sqlite3 *m_db = nullptr;
+    bool m_readOnly = false;
+    QString m_readOnlyReason;
     int m_busyTimeout = 5000;
     QList<DataSet *> m_dataSets;
+    // Tables a statement being prepared deletes from / updates (lower case), while recording.
+    bool m_recording = false;
+    QSet<QString> m_deletes;
+    QSet<QString> m_updates;
 };

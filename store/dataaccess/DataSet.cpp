@@ -13,7 +13,7 @@ namespace {
 
 constexpr int kRowCacheSize = 512;     // rows a table keeps; enough for a screen of grid and more
 constexpr qint64 kIdPage = 4096;       // row ids read per step of the snapshot
-constexpr size_t kQueryWindow = 2048;  // result rows a query keeps behind its reading position
+constexpr size_t kQueryWindow = 2048;  // result rows a query keeps around its reading position
 
 FieldType TypeFromDeclaration(const QString &declared, int &size)
 {
@@ -45,16 +45,6 @@ bool IsIntegerType(FieldType t)
     return t == ftSmallint || t == ftInteger || t == ftWord || t == ftAutoInc || t == ftLargeint;
 }
 
-// Stored data of another type than declared is shown as stored rather than refused.
-QVariant ConvertStored(const Field &field, const QVariant &value)
-{
-    try {
-        return field.Convert(value);
-    } catch (const EConvertError &) {
-        return value;
-    }
-}
-
 bool SameValue(const QVariant &a, const QVariant &b)
 {
     const bool an = !a.isValid() || a.isNull();
@@ -69,72 +59,46 @@ bool SameValue(const QVariant &a, const QVariant &b)
 }
 
 struct ColumnFacts {
-    bool hasDefault = false;
     bool key = false;
 };
 
-// What a posted value reads back as (Table::m_storedAs).
-constexpr quint8 kKeepsGiven = 1;      // a value of the field's type reads back unchanged
-constexpr quint8 kNullWhenUnset = 2;   // left unset, the column holds NULL
-constexpr quint8 kRowIdWhenUnset = 4;  // left unset, the column holds the new row id
-
-// The engine's column affinity of a declared type.
-enum class Affinity { Integer, Text, Blob, Real, Numeric };
-Affinity AffinityOf(const QString &declared)
+// A stored value as the field holds it, read straight from the statement's column: dates by
+// their fields without a detour through text; a value of another type than declared is shown as
+// stored rather than refused.
+QVariant ReadColumn(const Field &field, sqlite3_stmt *st, int column)
 {
-    const QString t = declared.toUpper();
-    if (t.contains(QLatin1String("INT")))
-        return Affinity::Integer;
-    if (t.contains(QLatin1String("CHAR")) || t.contains(QLatin1String("CLOB")) || t.contains(QLatin1String("TEXT")))
-        return Affinity::Text;
-    if (t.isEmpty() || t.contains(QLatin1String("BLOB")))
-        return Affinity::Blob;
-    if (t.contains(QLatin1String("REAL")) || t.contains(QLatin1String("FLOA")) || t.contains(QLatin1String("DOUB")))
-        return Affinity::Real;
-    return Affinity::Numeric;
-}
-
-// Whether the column stores the converted values of such a field without changing them, so
-// that reading the row back would give the same values.
-bool KeepsGiven(FieldType type, const QString &declared)
-{
-    const Affinity a = AffinityOf(declared);
-    if (type == ftString)
-        return a == Affinity::Text || a == Affinity::Blob;
-    if (IsIntegerType(type) || type == ftBoolean)
-        return a == Affinity::Integer || a == Affinity::Numeric;
-    if (type == ftFloat)
-        return a == Affinity::Real;
-    if (type == ftDateTime)
-        return a == Affinity::Text || a == Affinity::Numeric || a == Affinity::Blob;
-    return false;
-}
-
-// Values whose stored form reads back as the same value: NaN would be stored as NULL, -0 as 0,
-// milliseconds and zones are not stored, lone surrogates do not survive UTF-8.
-bool ReadsBackAsGiven(const QVariant &v)
-{
-    if (!v.isValid() || v.isNull())
-        return true;
-    switch (v.typeId()) {
-    case QMetaType::LongLong:
-    case QMetaType::Bool:
-        return true;
-    case QMetaType::Double: {
-        const double d = v.toDouble();
-        return std::isfinite(d) && !(d == 0 && std::signbit(d));
+    const int type = sqlite3_column_type(st, column);
+    if (type == SQLITE_NULL)
+        return QVariant();
+    if (field.DataType() == ftDateTime && type == SQLITE_TEXT) {
+        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(st, column));
+        const int n = sqlite3_column_bytes(st, column);
+        const QDateTime d = JetSql::DateTimeFromStorage(text, n);
+        return d.isValid() ? QVariant(d) : QVariant(QString::fromUtf8(text, n));
     }
-    case QMetaType::QString: {
-        const QString s = v.toString();
-        return std::none_of(s.cbegin(), s.cend(), [](QChar c) { return c.isSurrogate(); });
-    }
-    case QMetaType::QDateTime: {
-        const QDateTime d = v.toDateTime();
-        return d.isValid() && d.timeSpec() == Qt::LocalTime && d.time().msec() == 0 && d.date().year() >= 1000 &&
-               d.date().year() <= 9999;
-    }
+    if (field.DataType() == ftString && type == SQLITE_TEXT)
+        return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, column)),
+                                 sqlite3_column_bytes(st, column));
+    if (IsIntegerType(field.DataType()) && type == SQLITE_INTEGER)
+        return QVariant(qlonglong(sqlite3_column_int64(st, column)));
+    if (field.DataType() == ftFloat && type == SQLITE_FLOAT)
+        return QVariant(sqlite3_column_double(st, column));
+    QVariant raw;
+    switch (type) {
+    case SQLITE_INTEGER: raw = QVariant(qlonglong(sqlite3_column_int64(st, column))); break;
+    case SQLITE_FLOAT: raw = QVariant(sqlite3_column_double(st, column)); break;
+    case SQLITE_TEXT:
+        raw = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, column)),
+                                sqlite3_column_bytes(st, column));
+        break;
     default:
-        return false;
+        raw = QByteArray(static_cast<const char *>(sqlite3_column_blob(st, column)), sqlite3_column_bytes(st, column));
+        break;
+    }
+    try {
+        return field.Convert(raw);
+    } catch (const EConvertError &) {
+        return raw;
     }
 }
 
@@ -162,9 +126,10 @@ bool Field::IsNull() const
     return !v.isValid() || v.isNull();
 }
 
-QString Field::AsString() const
+QString Field::AsString() const { return DisplayText(Value()); }
+
+QString DisplayText(const QVariant &v)
 {
-    const QVariant v = Value();
     if (!v.isValid() || v.isNull())
         return QString();
     switch (v.typeId()) {
@@ -212,7 +177,7 @@ QDateTime Field::AsDateTime() const
     if (!v.isValid() || v.isNull())
         return QDateTime();
     if (v.typeId() == QMetaType::QDateTime)
-        return v.toDateTime();
+        return JetSql::WallClock(v.toDateTime());
     const QDateTime d = JetSql::DateTimeFromStorage(v.toString());
     if (!d.isValid())
         throw EConvertError(QStringLiteral("'%1' is not a valid date and time").arg(v.toString()));
@@ -274,10 +239,11 @@ QVariant Field::Convert(const QVariant &value) const
         return QVariant(d);
     }
     case ftDateTime: {
+        // Held by the wall-clock fields, as a date read from the file is.
         if (vt == QMetaType::QDateTime)
-            return value;
+            return QVariant(JetSql::WallClock(value.toDateTime()));
         if (vt == QMetaType::QDate)
-            return QVariant(QDateTime(value.toDate(), QTime(0, 0)));
+            return QVariant(JetSql::WallClock(value.toDate(), QTime(0, 0)));
         const QDateTime d = JetSql::DateTimeFromStorage(value.toString());
         if (!d.isValid())
             throw EConvertError(QStringLiteral("'%1' is not a valid date and time").arg(value.toString()));
@@ -742,8 +708,6 @@ void Table::AddField(const QString &name, FieldType type, int size, bool readOnl
     AddFieldObject(name, type, size, readOnly || type == ftAutoInc);
 }
 
-QString Table::Quoted(const QString &name) const { return QuoteName(name); }
-
 QStringList Table::ColumnNames()
 {
     sqlite3 *db = Db();
@@ -776,12 +740,12 @@ void Table::DoOpen()
     QStringList order;
     int keyColumns = 0;
     {
-        SqlStatement st(db, QStringLiteral("SELECT name, type, dflt_value IS NOT NULL, pk FROM pragma_table_info(?)"));
+        SqlStatement st(db, QStringLiteral("SELECT name, type, 0, pk FROM pragma_table_info(?)"));
         st.Bind(1, m_realName);
         while (st.Step()) {
             const QString n = st.Column(0).toString();
             real.insert(n.toLower(), {n, st.Column(1).toString()});
-            facts.insert(n.toLower(), {st.ColumnInt64(2) != 0, st.ColumnInt64(3) != 0});
+            facts.insert(n.toLower(), {st.ColumnInt64(3) != 0});
             keyColumns += st.ColumnInt64(3) != 0 ? 1 : 0;
             order << n;
         }
@@ -803,30 +767,20 @@ void Table::DoOpen()
             m_columns << it->first;
         }
     }
-    {
-        static const QRegularExpression notAlias(QStringLiteral("\\b(DESC|WITHOUT\\s+ROWID)\\b"),
-                                                 QRegularExpression::CaseInsensitiveOption);
-        const bool keyIsRowId = keyColumns == 1 && !tableSql.contains(notAlias);
-        SqlStatement st(db, QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'trigger' "
-                                           "AND tbl_name = ? COLLATE NOCASE"));
-        st.Bind(1, m_realName);
-        m_keepPosted = !st.Step();
-        m_rowIdField = -1;
-        m_storedAs.assign(size_t(FieldCount()), 0);
-        for (int i = 0; i < FieldCount() && i < int(m_columns.size()); ++i) {
-            const QString lower = m_columns[i].toLower();
-            const QString declared = real.value(lower).second;
-            const ColumnFacts f = facts.value(lower);
-            quint8 &as = m_storedAs[size_t(i)];
-            if (KeepsGiven(Fields(i)->DataType(), declared))
-                as |= kKeepsGiven;
-            if (f.key && keyIsRowId && declared.compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0) {
-                as |= kRowIdWhenUnset;
-                m_rowIdField = i;
-            } else if (!f.hasDefault && !f.key) {
-                as |= kNullWhenUnset;
-            }
-        }
+    // The engine numbers new rows only in an INTEGER PRIMARY KEY (the row id); any other key
+    // declared auto-increment would be posted as NULL.
+    static const QRegularExpression notAlias(QStringLiteral("\\b(DESC|WITHOUT\\s+ROWID)\\b"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    const bool keyIsRowId = keyColumns == 1 && !tableSql.contains(notAlias);
+    for (int i = 0; i < FieldCount() && i < int(m_columns.size()); ++i) {
+        if (Fields(i)->DataType() != ftAutoInc)
+            continue;
+        const QString lower = m_columns[i].toLower();
+        if (!keyIsRowId || !facts.value(lower).key ||
+            real.value(lower).second.compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) != 0)
+            throw EDatabaseError(QStringLiteral("Table '%1': the numbering column '%2' is not an INTEGER PRIMARY KEY, "
+                                                "so new rows would get no number. The database was not made "
+                                                "by this program.").arg(m_realName, m_columns[i]));
     }
     QStringList quoted;
     for (const QString &c : std::as_const(m_columns))
@@ -859,9 +813,6 @@ void Table::DoClose()
     m_delete = SqlStatement();
     m_inserts.clear();
     m_updates.clear();
-    m_storedAs.clear();
-    m_keepPosted = false;
-    m_rowIdField = -1;
     m_ids.clear();
     m_ids.shrink_to_fit();
     m_tail.clear();
@@ -939,7 +890,7 @@ const RowValues *Table::DoRow(qint64 row)
     m_fetch.Bind(1, id);
     if (m_fetch.Step()) {
         for (int i = 0; i < FieldCount(); ++i)
-            values[i] = ConvertStored(*Fields(i), m_fetch.Column(i));
+            values[i] = ReadColumn(*Fields(i), m_fetch.Handle(), i);
     }
     m_fetch.Reset();
     if (m_cache.size() >= kRowCacheSize)
@@ -961,33 +912,30 @@ void Table::CheckLengths(const RowValues &values, const std::vector<bool> &assig
     }
 }
 
-// The set of assigned columns as a key of the statement cache.
-static quint64 AssignedMask(const std::vector<bool> &assigned, int n)
+SqlStatement &Table::CachedStatement(std::map<std::vector<bool>, SqlStatement> &cache,
+                                     const std::vector<bool> &assigned, const std::function<QString()> &sql)
 {
-    quint64 key = 0;
-    for (int i = 0; i < n && i < 64; ++i)
-        if (assigned[size_t(i)])
-            key |= quint64(1) << i;
-    return key;
+    auto it = cache.find(assigned);
+    if (it == cache.end())
+        it = cache.emplace(assigned, SqlStatement(Db(), sql())).first;
+    return it->second;
 }
 
-SqlStatement &Table::CachedStatement(std::unordered_map<quint64, SqlStatement> &cache, quint64 key,
-                                     const std::function<QString()> &sql)
+void Table::BindAssigned(SqlStatement &st, const RowValues &values, const std::vector<bool> &assigned) const
 {
-    auto it = cache.find(key);
-    if (it == cache.end())
-        it = cache.emplace(key, SqlStatement(Db(), sql())).first;
-    return it->second;
+    st.Reset();
+    int b = 1;
+    for (int i = 0; i < FieldCount(); ++i)
+        if (assigned[size_t(i)])
+            st.Bind(b++, values[i]);
 }
 
 qint64 Table::DoInsert(qint64 row, const RowValues &values, const std::vector<bool> &assigned)
 {
     CheckLengths(values, assigned);
-    const int n = FieldCount();
-    const quint64 key = AssignedMask(assigned, n);
-    auto makeSql = [&] {
+    SqlStatement &st = CachedStatement(m_inserts, assigned, [&] {
         QStringList cols, marks;
-        for (int i = 0; i < n; ++i)
+        for (int i = 0; i < FieldCount(); ++i)
             if (assigned[size_t(i)]) {
                 cols << QuoteName(m_columns[i]);
                 marks << QStringLiteral("?");
@@ -996,31 +944,12 @@ qint64 Table::DoInsert(qint64 row, const RowValues &values, const std::vector<bo
             return QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(QuoteName(m_realName));
         return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
             .arg(QuoteName(m_realName), cols.join(u','), marks.join(u','));
-    };
-    SqlStatement fresh;
-    const auto cached = n <= 64 ? m_inserts.find(key) : m_inserts.end();
-    SqlStatement &st = cached != m_inserts.end() ? cached->second
-                       : n <= 64 ? CachedStatement(m_inserts, key, makeSql)
-                                 : (fresh = SqlStatement(Db(), makeSql()));
-    st.Reset();
-    int b = 1;
-    for (int i = 0; i < n; ++i)
-        if (assigned[size_t(i)])
-            st.Bind(b++, values[i]);
+    });
+    BindAssigned(st, values, assigned);
     st.Step();
     st.Reset();
     const qint64 id = sqlite3_last_insert_rowid(Db());
     m_cache.remove(id);
-    // The new row becomes current and a grid shows it: keep what was written instead of reading
-    // it back, when that is what a read would give.
-    if (PostedRowKnown(values, assigned)) {
-        RowValues known = values;
-        if (m_rowIdField >= 0 && !assigned[size_t(m_rowIdField)])
-            known[m_rowIdField] = ConvertStored(*Fields(m_rowIdField), QVariant(qlonglong(id)));
-        if (m_cache.size() >= kRowCacheSize)
-            m_cache.clear();
-        m_cache.insert(id, known);
-    }
 
     const qint64 count = DoCount();
     qint64 pos = std::clamp<qint64>(row, 0, count);
@@ -1041,53 +970,28 @@ qint64 Table::DoInsert(qint64 row, const RowValues &values, const std::vector<bo
     return pos;
 }
 
-bool Table::PostedRowKnown(const RowValues &values, const std::vector<bool> &assigned) const
-{
-    if (!m_keepPosted || m_storedAs.size() != size_t(FieldCount()))
-        return false;
-    for (int i = 0; i < FieldCount(); ++i) {
-        const quint8 as = m_storedAs[size_t(i)];
-        if (assigned[size_t(i)]) {
-            const QVariant &v = values[i];
-            const bool isNull = !v.isValid() || v.isNull();
-            if (!isNull && (!(as & kKeepsGiven) || !ReadsBackAsGiven(v)))
-                return false;
-        } else if (!(as & (kNullWhenUnset | kRowIdWhenUnset))) {
-            return false;
-        }
-    }
-    return true;
-}
-
 void Table::DoUpdate(qint64 row, const RowValues &values, const std::vector<bool> &assigned)
 {
     CheckLengths(values, assigned);
-    const int n = FieldCount();
-    const quint64 key = AssignedMask(assigned, n);
-    if (key == 0 && n <= 64)
+    if (std::none_of(assigned.begin(), assigned.end(), [](bool a) { return a; }))
         return;
     const qint64 id = IdAt(row);
-    auto makeSql = [&] {
+    SqlStatement &st = CachedStatement(m_updates, assigned, [&] {
         QStringList sets;
-        for (int i = 0; i < n; ++i)
+        for (int i = 0; i < FieldCount(); ++i)
             if (assigned[size_t(i)])
                 sets << QuoteName(m_columns[i]) + QStringLiteral(" = ?");
         return QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?").arg(QuoteName(m_realName), sets.join(u','));
-    };
-    SqlStatement fresh;
-    SqlStatement &st = n <= 64 ? CachedStatement(m_updates, key, makeSql) : (fresh = SqlStatement(Db(), makeSql()));
-    st.Reset();
-    int b = 1;
-    for (int i = 0; i < n; ++i)
-        if (assigned[size_t(i)])
-            st.Bind(b++, values[i]);
-    st.Bind(b, id);
+    });
+    BindAssigned(st, values, assigned);
+    st.Bind(int(std::count(assigned.begin(), assigned.end(), true)) + 1, id);
     st.Step();
     st.Reset();
     m_cache.remove(id);
     if (sqlite3_changes(Db()) == 0)
         throw EDatabaseError(QStringLiteral("Row cannot be located for updating. Some values may have been "
                                             "changed since it was last read."));
+    m_connection->TablesChanged({}, {m_realName.toLower()}, this);
 }
 
 void Table::DoDelete(qint64 row)
@@ -1106,7 +1010,34 @@ void Table::DoDelete(qint64 row)
         m_tail.erase(m_tail.begin() + (row - qint64(m_ids.size()) - m_pending));
     m_cache.remove(id);
     emit RowRemoved(row);
+    m_connection->TablesChanged({m_realName.toLower()}, {}, this);
 }
+
+void Table::Refresh()
+{
+    // Rows deleted by another statement: the snapshot is read again and the views reset.
+    emit AboutToReset();
+    qint64 count = 0;
+    {
+        SqlStatement st(Db(), QStringLiteral("SELECT count(*), max(rowid) FROM %1").arg(QuoteName(m_realName)));
+        if (st.Step()) {
+            count = st.ColumnInt64(0);
+            m_baseMax = st.ColumnInt64(1);
+        }
+    }
+    m_ids.clear();
+    m_tail.clear();
+    m_cache.clear();
+    m_pending = count;
+    m_scanAfter = std::numeric_limits<qint64>::min();
+    const qint64 pos = count == 0 ? -1 : std::min(m_pos, count - 1);
+    m_insertPos = std::min(m_insertPos, count);
+    emit ResetDone();
+    m_pos = -2;
+    SetCurrent(pos, pos < 0, pos < 0);
+}
+
+void Table::Forget() { m_cache.clear(); }
 
 qint64 Table::DoLocate(int field, const QVariant &value)
 {
@@ -1191,7 +1122,7 @@ void Query::StatementChanged()
     std::vector<std::unique_ptr<Param>> params;
     for (const QString &name : std::as_const(names)) {
         auto it = std::find_if(m_params.begin(), m_params.end(),
-                               [&](const auto &p) { return p->Name().compare(name, Qt::CaseInsensitive) == 0; });
+                               [&](const auto &p) { return p && p->Name().compare(name, Qt::CaseInsensitive) == 0; });
         if (it != m_params.end())
             params.push_back(std::move(*it));
         else
@@ -1202,22 +1133,30 @@ void Query::StatementChanged()
 
 void Query::BindParams(SqlStatement &st) const
 {
-    for (const auto &p : m_params) {
-        const int index = sqlite3_bind_parameter_index(st.Handle(), (u':' + p->Name()).toUtf8().constData());
-        if (index == 0)
-            continue;
-        if (!p->Assigned())
-            throw EDatabaseError(QStringLiteral("%1: No value given for parameter '%2'").arg(objectName(), p->Name()));
-        st.Bind(index, p->Value());
+    // The statement's own parameters decide: each needs a value, whatever the spelling.
+    sqlite3_stmt *h = st.Handle();
+    const int n = sqlite3_bind_parameter_count(h);
+    for (int i = 1; i <= n; ++i) {
+        const char *spelled = sqlite3_bind_parameter_name(h, i);
+        if (!spelled)
+            throw EDatabaseError(QStringLiteral("%1: a parameter without a name has no value").arg(objectName()));
+        const QString name = QString::fromUtf8(spelled + 1);
+        const Param *p = FindParam(name);
+        if (!p || !p->Assigned())
+            throw EDatabaseError(QStringLiteral("%1: No value given for parameter '%2'").arg(objectName(), name));
+        st.Bind(i, p->Value());
     }
 }
 
 void Query::DoOpen()
 {
     sqlite3 *db = Db();
-    const QString text = JetSql::Translate(m_sql.Text());
-    if (text.trimmed().isEmpty())
+    QString text = JetSql::Translate(m_sql.Text()).trimmed();
+    while (text.endsWith(u';'))
+        text.chop(1);
+    if (text.isEmpty())
         throw EDatabaseError(QStringLiteral("%1: the query has no statement").arg(objectName()));
+    m_text = text;
     m_stmt = SqlStatement(db, text);
     if (m_stmt.ColumnCount() == 0)
         throw EDatabaseError(QStringLiteral("%1: the statement returns no rows (use ExecSQL)").arg(objectName()));
@@ -1268,6 +1207,7 @@ void Query::DoOpen()
 void Query::DoClose()
 {
     m_stmt = SqlStatement();
+    m_text.clear();
     m_rows.clear();
     m_rowsBase = 0;
     m_next = 0;
@@ -1276,37 +1216,65 @@ void Query::DoClose()
     ClearFields();
 }
 
-void Query::Restart()
+void Query::Seek(qint64 start)
 {
-    m_stmt.Reset();
+    // A statement only reads forward: a row behind the kept ones, or far ahead, is reached by a
+    // new statement that skips to it inside the engine instead of replaying every row here.
+    SqlStatement st;
+    if (start > 0) {
+        try {
+            st = SqlStatement(Db(), QStringLiteral("SELECT * FROM (%1) LIMIT -1 OFFSET %2").arg(m_text).arg(start));
+        } catch (const EDatabaseError &) {
+            st = SqlStatement();  // not a plain select (a pragma): read up from the start
+        }
+    }
+    if (st.IsNull()) {
+        st = SqlStatement(Db(), m_text);
+        start = 0;
+    }
+    m_stmt = std::move(st);
     BindParams(m_stmt);
     m_rows.clear();
-    m_rowsBase = 0;
-    m_next = 0;
+    m_rowsBase = start;
+    m_next = start;
     m_done = false;
+}
+
+bool Query::StepRow()
+{
+    try {
+        if (!m_stmt.Step()) {
+            m_done = true;
+            m_total = m_next;
+            return false;
+        }
+    } catch (...) {
+        // The engine restarts a failed statement: the query closes so that no row is read twice.
+        if (Active())
+            Close();
+        throw;
+    }
+    RowValues values(FieldCount());
+    sqlite3_stmt *h = m_stmt.Handle();
+    for (int i = 0; i < FieldCount(); ++i)
+        values[i] = ReadColumn(*Fields(i), h, i);
+    m_rows.push_back(std::move(values));
+    ++m_next;
+    if (m_rows.size() > kQueryWindow) {
+        m_rows.pop_front();
+        ++m_rowsBase;
+    }
+    return true;
 }
 
 const RowValues *Query::DoRow(qint64 row)
 {
-    if (row < 0 || m_stmt.IsNull())
+    if (row < 0 || m_stmt.IsNull() || (m_total >= 0 && row >= m_total))
         return nullptr;
-    if (row < m_rowsBase)
-        Restart();
-    while (m_next <= row && !m_done) {
-        if (m_stmt.Step()) {
-            RowValues values(FieldCount());
-            for (int i = 0; i < FieldCount(); ++i)
-                values[i] = ConvertStored(*Fields(i), m_stmt.Column(i));
-            m_rows.push_back(std::move(values));
-            ++m_next;
-            if (m_rows.size() > kQueryWindow) {
-                m_rows.pop_front();
-                ++m_rowsBase;
-            }
-        } else {
-            m_done = true;
-            m_total = m_next;
-        }
+    // Behind the kept rows, or further ahead than they reach: seek to keep the row mid-window.
+    if (row < m_rowsBase || row >= m_next + qint64(kQueryWindow))
+        Seek(std::max<qint64>(0, row - qint64(kQueryWindow) / 2));
+    while (m_next <= row && !m_done && StepRow()) {
     }
     if (row >= m_rowsBase && row < m_next)
         return &m_rows[size_t(row - m_rowsBase)];
@@ -1317,10 +1285,7 @@ qint64 Query::DoCount()
 {
     if (m_done || m_total >= 0)
         return m_total;
-    QString text = JetSql::Translate(m_sql.Text()).trimmed();
-    while (text.endsWith(u';'))
-        text.chop(1);
-    SqlStatement st(Db(), QStringLiteral("SELECT count(*) FROM (%1)").arg(text));
+    SqlStatement st(Db(), QStringLiteral("SELECT count(*) FROM (%1)").arg(m_text));
     BindParams(st);
     m_total = st.Step() ? st.ColumnInt64(0) : 0;
     return m_total;
@@ -1328,22 +1293,12 @@ qint64 Query::DoCount()
 
 int Query::ExecSQL()
 {
-    if (m_connection && !m_connection->Connected())
+    if (!m_connection)
+        throw EDatabaseError(QStringLiteral("%1: no connection is set").arg(objectName()));
+    if (!m_connection->Connected())
         m_connection->Open();
-    sqlite3 *db = Db();
-    QByteArray utf8 = JetSql::Translate(m_sql.Text()).toUtf8();
-    if (utf8.trimmed().isEmpty())
+    const QString text = JetSql::Translate(m_sql.Text());
+    if (text.trimmed().isEmpty())
         throw EDatabaseError(QStringLiteral("%1: the query has no statement").arg(objectName()));
-    const qint64 before = sqlite3_total_changes64(db);
-    while (!utf8.trimmed().isEmpty()) {
-        int consumed = 0;
-        SqlStatement st(db, utf8, consumed);
-        if (!st.IsNull()) {
-            BindParams(st);
-            while (st.Step()) {
-            }
-        }
-        utf8 = utf8.mid(consumed);
-    }
-    return int(sqlite3_total_changes64(db) - before);
+    return int(m_connection->Execute(text, [this](SqlStatement &st) { BindParams(st); }, this));
 }

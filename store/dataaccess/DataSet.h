@@ -1,8 +1,10 @@
 #pragma once
 // Data-access layer standing where ADO and Jet stood, on SQLite.
 //
-//   Connection  (Connection.h)  Jet connection string -> file in its "Data Source" entry; Open/Close
-//               (Close closes every data set on it), Connected, GetTableNames, Version, DataSetCount.
+//   Connection  (Connection.h)  Jet connection string -> file in its "Data Source" entry, opened with
+//               SQLite's C API (read-only with a reason when it cannot be written); Open/Close
+//               (Close closes every data set on it), Connected, GetTableNames, Version, DataSetCount,
+//               Begin/Commit/RollbackTransaction (one unit of work, committed durably).
 //   DataSet     common base of Table and Query:
 //               Open/Close/Active/SetActive; First/Prior/Next/Last, Bof/Eof, IsEmpty, RecordCount,
 //               RecNo (0-based position, -1 when empty), MoveTo(row);
@@ -17,16 +19,22 @@
 //   Table       TableName + declared columns (AddField). Open checks table and columns (raises naming
 //               the missing one). A snapshot of row ids in table order, fetched lazily; rows read
 //               as shown. After Post the new row is current and its engine-assigned key readable.
+//               A column declared ftAutoInc must be the table's INTEGER PRIMARY KEY.
 //   Query       SQL() lines (Clear/Add/Text/SetText; a change closes the query), ParamByName("x")
 //               ->SetValue(v) for each ":x" placeholder: values from outside go in as parameters,
-//               never into the text. Open runs a SELECT; ExecSQL returns rows affected.
-//               Jet wording ("delete * from") is translated in JetSql::Translate; FORMAT(date,
-//               'yyyy/MM/dd') is a function of the connection ("/" = the user's date separator,
-//               JetSql::FormatDateTime formats the program's side alike).
+//               never into the text; every parameter of the statement needs a value. Open runs a
+//               SELECT and reads it forward; a window of rows around the cursor is kept, and a row
+//               outside it is reached by a seek inside the engine. A statement failing on a later
+//               row closes the query. ExecSQL returns rows affected; tables whose rows it deleted
+//               re-read their rows.
+//               Jet wording ("delete * from", the FORMAT day range) is translated in
+//               JetSql::Translate; FORMAT(date, pattern) is a function of the connection ("/" = the
+//               user's date separator, JetSql::FormatDateTime formats the program's side alike).
 //   DataSource  (DataSource.h) Enabled, DataSet, signal OnUpdateData before each post.
 //   DataSetModel (DataSetModel.h) QAbstractTableModel over a DataSource for grids; AttachView()
 //               makes view selection and the data set's current row follow each other.
-// Dates are stored as text "yyyy-MM-dd HH:mm:ss". Every failure raises EDatabaseError.
+// Dates are stored as text "yyyy-MM-dd HH:mm:ss" and read by their fields (JetSql.h). Every
+// failure raises EDatabaseError.
 #include "store/dataaccess/Connection.h"
 
 #include <QDateTime>
@@ -39,13 +47,17 @@
 #include <deque>
 #include <functional>
 #include <memory>
-#include <unordered_map>
+#include <map>
 #include <vector>
 
 enum FieldType { ftUnknown, ftString, ftSmallint, ftInteger, ftWord, ftBoolean, ftFloat, ftDateTime, ftAutoInc, ftLargeint };
 
 class DataSet;
 using RowValues = QVector<QVariant>;
+
+// A value as AsString and the grids show it: dates by DateTimeToStr, numbers to 15 digits,
+// booleans as True/False, null as "".
+QString DisplayText(const QVariant &value);
 
 class Field {
 public:
@@ -253,10 +265,13 @@ private:
     qint64 PositionOf(qint64 rowid);
     void LoadBase(qint64 untilRow);
     void CheckLengths(const RowValues &values, const std::vector<bool> &assigned) const;
-    SqlStatement &CachedStatement(std::unordered_map<quint64, SqlStatement> &cache, quint64 key,
-                                  const std::function<QString()> &sql);
-    QString Quoted(const QString &name) const;
-    bool PostedRowKnown(const RowValues &values, const std::vector<bool> &assigned) const;
+    SqlStatement &CachedStatement(std::map<std::vector<bool>, SqlStatement> &cache,
+                                  const std::vector<bool> &assigned, const std::function<QString()> &sql);
+    void BindAssigned(SqlStatement &st, const RowValues &values, const std::vector<bool> &assigned) const;
+    // Called by the connection: rows were deleted (Refresh) or changed (Forget) by another statement.
+    void Refresh();
+    void Forget();
+    friend class Connection;
 
     QString m_tableName;
     QString m_realName;                         // as the database spells it
@@ -273,14 +288,8 @@ private:
     QHash<qint64, RowValues> m_cache;
     SqlStatement m_fetch;
     SqlStatement m_delete;
-    std::unordered_map<quint64, SqlStatement> m_inserts;
-    std::unordered_map<quint64, SqlStatement> m_updates;
-
-    // What a posted row reads back as, per field (StoredAs flags), so that a new row whose
-    // values are known is not read again; false when triggers may change what was written.
-    std::vector<quint8> m_storedAs;
-    bool m_keepPosted = false;
-    int m_rowIdField = -1;                      // the field that is the row id, or -1
+    std::map<std::vector<bool>, SqlStatement> m_inserts;  // by the set of assigned columns
+    std::map<std::vector<bool>, SqlStatement> m_updates;
 };
 
 class Query : public DataSet {
@@ -312,12 +321,14 @@ protected:
 private:
     void StatementChanged();
     void BindParams(SqlStatement &st) const;
-    void Restart();
+    void Seek(qint64 start);
+    bool StepRow();
 
     SqlLines m_sql;
     std::vector<std::unique_ptr<Param>> m_params;
+    QString m_text;                             // the statement as run (translated)
     SqlStatement m_stmt;
-    std::deque<RowValues> m_rows;               // a window of the result, read forwards
+    std::deque<RowValues> m_rows;               // a window of the result around the rows read
     qint64 m_rowsBase = 0;                      // position of m_rows.front()
     qint64 m_next = 0;                          // position the statement yields next
     bool m_done = false;

@@ -2,7 +2,6 @@
 
 #include "store/dataaccess/DataSet.h"
 #include "store/dataaccess/DataSource.h"
-#include "store/dataaccess/JetSql.h"
 
 #include <QAbstractItemView>
 #include <QItemSelectionModel>
@@ -193,11 +192,7 @@ QVariant DataSetModel::data(const QModelIndex &index, int role) const
     const QVariant v = ds->RowValue(index.row(), field);
     if (role == Qt::EditRole || !v.isValid() || v.isNull())
         return v;
-    if (v.typeId() == QMetaType::QDateTime)
-        return JetSql::DateTimeToStr(v.toDateTime());
-    if (v.typeId() == QMetaType::Double)
-        return QString::number(v.toDouble(), 'g', 15);
-    return v.toString();
+    return DisplayText(v);
 }
 
 QVariant DataSetModel::headerData(int section, Qt::Orientation orientation, int role) const

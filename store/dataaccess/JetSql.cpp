@@ -5,38 +5,126 @@
 
 namespace JetSql {
 
+namespace {
+
+// A column name, plain, bracketed or double-quoted, optionally after its table's name.
+#define HV_NAME R"((?:\[[^\]]+\]|"[^"]+"|[A-Za-z_][A-Za-z0-9_]*))"
+#define HV_OPERAND R"((:[A-Za-z_][A-Za-z0-9_]*|'(?:[^']|'')*'))"
+
+}  // namespace
+
 QString Translate(const QString &statement)
 {
     static const QRegularExpression deleteStar(QStringLiteral("\\bdelete\\s+\\*\\s*from\\b"),
                                                QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression dayRange(
+        QStringLiteral(R"(\bFORMAT\s*\(\s*()" HV_NAME R"((?:\s*\.\s*)" HV_NAME R"()?)\s*,\s*('yyyy/mm/dd')\s*\)\s*)"
+                       R"(BETWEEN\s+)" HV_OPERAND R"(\s+AND\s+)" HV_OPERAND),
+        QRegularExpression::CaseInsensitiveOption);
     QString text = statement;
     text.replace(deleteStar, QStringLiteral("delete from"));
+    // The FORMAT test stays, so the rows are those of the test as written; the range in front of
+    // it lets the engine read only the days asked for.
+    text.replace(dayRange, QStringLiteral("(\\1 >= DAYRANGESTART(\\3) AND \\1 < DAYRANGEEND(\\4) AND "
+                                          "FORMAT(\\1, \\2) BETWEEN \\3 AND \\4)"));
     return text;
 }
 
+#undef HV_NAME
+#undef HV_OPERAND
+
 QString DateSeparator()
 {
-    const QString format = QLocale::system().dateFormat(QLocale::ShortFormat);
-    bool quoted = false;
-    for (const QChar c : format) {
-        if (c == u'\'') {
-            quoted = !quoted;
-            continue;
+    static const QString separator = [] {
+        const QString format = QLocale::system().dateFormat(QLocale::ShortFormat);
+        bool quoted = false;
+        for (const QChar c : format) {
+            if (c == u'\'') {
+                quoted = !quoted;
+                continue;
+            }
+            if (!quoted && !c.isLetter())
+                return QString(c);
         }
-        if (!quoted && !c.isLetter())
-            return QString(c);
-    }
-    return QStringLiteral("/");
+        return QStringLiteral("/");
+    }();
+    return separator;
 }
 
-QString FormatDateTime(const QDateTime &value, const QString &pattern)
+namespace {
+
+bool Digits(const char *p, int count, int &value)
 {
-    if (!value.isValid())
-        return QString();
+    value = 0;
+    for (int i = 0; i < count; ++i) {
+        if (p[i] < '0' || p[i] > '9')
+            return false;
+        value = value * 10 + (p[i] - '0');
+    }
+    return true;
+}
+
+void PutDigits(char *out, int value, int count)
+{
+    for (int i = count - 1; i >= 0; --i, value /= 10)
+        out[i] = char('0' + value % 10);
+}
+
+void AppendNumber(QByteArray &out, int value, int width)
+{
+    char digits[12];
+    int n = 0;
+    do {
+        digits[n++] = char('0' + value % 10);
+        value /= 10;
+    } while (value > 0 && n < 11);
+    for (int i = n; i < width; ++i)
+        out += '0';
+    while (n > 0)
+        out += digits[--n];
+}
+
+}  // namespace
+
+bool ParseStorage(const char *p, qsizetype n, DateFields &f)
+{
+    f = DateFields();
+    if (n < 10 || p[4] != '-' || p[7] != '-' || !Digits(p, 4, f.year) || !Digits(p + 5, 2, f.month) ||
+        !Digits(p + 8, 2, f.day) || !QDate::isValid(f.year, f.month, f.day))
+        return false;
+    if (n == 10)
+        return true;
+    if (n < 19 || (p[10] != ' ' && p[10] != 'T') || p[13] != ':' || p[16] != ':' || !Digits(p + 11, 2, f.hour) ||
+        !Digits(p + 14, 2, f.minute) || !Digits(p + 17, 2, f.second) || f.hour > 23 || f.minute > 59 || f.second > 59)
+        return false;
+    if (n == 19)
+        return true;
+    // Fractions of a second are dropped: they are never stored by this program.
+    if (p[10] != 'T' || p[19] != '.')
+        return false;
+    int ignored = 0;
+    return n > 20 && Digits(p + 20, int(n - 20), ignored);
+}
+
+DateFields FieldsOf(const QDateTime &value)
+{
     const QDate d = value.date();
     const QTime t = value.time();
-    const QString sep = DateSeparator();
-    QString out;
+    return {d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second()};
+}
+
+QDateTime WallClock(const QDate &date, const QTime &time) { return QDateTime(date, time, Qt::UTC); }
+
+QDateTime WallClock(const QDateTime &value)
+{
+    if (!value.isValid() || value.timeSpec() == Qt::UTC)
+        return value;
+    return WallClock(value.date(), value.time());
+}
+
+DateFormat::DateFormat(const QString &pattern)
+{
+    const QByteArray sep = DateSeparator().toUtf8();
     bool afterHour = false;
     const qsizetype n = pattern.size();
     for (qsizetype i = 0; i < n;) {
@@ -44,75 +132,75 @@ QString FormatDateTime(const QDateTime &value, const QString &pattern)
         qsizetype run = 1;
         while (i + run < n && pattern[i + run].toLower() == c)
             ++run;
+        const int two = run >= 2 ? 2 : 1;
         switch (c.unicode()) {
         case 'y':
-            out += run >= 3 ? QString::number(d.year()).rightJustified(4, u'0')
-                            : QString::number(d.year() % 100).rightJustified(2, u'0');
+            m_parts.push_back({'y', run >= 3 ? 4 : 2, {}});
             break;
         case 'm':
-            if (afterHour) {
-                out += QString::number(t.minute()).rightJustified(run >= 2 ? 2 : 1, u'0');
-                afterHour = false;
-            } else {
-                out += QString::number(d.month()).rightJustified(run >= 2 ? 2 : 1, u'0');
-            }
+            m_parts.push_back({afterHour ? 'n' : 'm', two, {}});
+            afterHour = false;
             break;
-        case 'd':
-            out += QString::number(d.day()).rightJustified(run >= 2 ? 2 : 1, u'0');
-            break;
-        case 'h':
-            out += QString::number(t.hour()).rightJustified(run >= 2 ? 2 : 1, u'0');
-            afterHour = true;
-            break;
-        case 'n':
-            out += QString::number(t.minute()).rightJustified(run >= 2 ? 2 : 1, u'0');
-            break;
-        case 's':
-            out += QString::number(t.second()).rightJustified(run >= 2 ? 2 : 1, u'0');
+        case 'd': case 'h': case 'n': case 's':
+            m_parts.push_back({char(c.unicode()), two, {}});
+            if (c == u'h')
+                afterHour = true;
             break;
         case '/':
-            for (qsizetype k = 0; k < run; ++k)
-                out += sep;
+            m_parts.push_back({'\0', 0, sep.repeated(run)});
             break;
         default:
-            out += pattern.mid(i, run);
+            m_parts.push_back({'\0', 0, pattern.mid(i, run).toUtf8()});
             break;
         }
         i += run;
     }
+}
+
+QByteArray DateFormat::Apply(const DateFields &f) const
+{
+    QByteArray out;
+    out.reserve(24);
+    for (const Part &p : m_parts) {
+        switch (p.kind) {
+        case 'y': AppendNumber(out, p.width == 4 ? f.year : f.year % 100, p.width); break;
+        case 'm': AppendNumber(out, f.month, p.width); break;
+        case 'd': AppendNumber(out, f.day, p.width); break;
+        case 'h': AppendNumber(out, f.hour, p.width); break;
+        case 'n': AppendNumber(out, f.minute, p.width); break;
+        case 's': AppendNumber(out, f.second, p.width); break;
+        default: out += p.literal; break;
+        }
+    }
     return out;
 }
 
-namespace {
-void Digits(char *out, int value, int count)
+QString DateFormat::Apply(const QDateTime &value) const
 {
-    for (int i = count - 1; i >= 0; --i, value /= 10)
-        out[i] = char('0' + value % 10);
+    return value.isValid() ? QString::fromUtf8(Apply(FieldsOf(value))) : QString();
 }
-}  // namespace
+
+QString FormatDateTime(const QDateTime &value, const QString &pattern) { return DateFormat(pattern).Apply(value); }
 
 bool DateTimeToStorage(const QDateTime &value, char *out)
 {
     if (!value.isValid())
         return false;
-    // date() and time() give the wall-clock fields without a time-zone look-up; formatting
-    // through QLocale costs more than the rest of a post.
-    const QDate d = value.date();
-    const QTime t = value.time();
-    const int year = d.year();
-    if (year < 1 || year > 9999)
+    // The wall-clock fields, never through QLocale (which costs more than the rest of a post).
+    const DateFields f = FieldsOf(value);
+    if (f.year < 1 || f.year > 9999)
         return false;
-    Digits(out, year, 4);
+    PutDigits(out, f.year, 4);
     out[4] = '-';
-    Digits(out + 5, d.month(), 2);
+    PutDigits(out + 5, f.month, 2);
     out[7] = '-';
-    Digits(out + 8, d.day(), 2);
+    PutDigits(out + 8, f.day, 2);
     out[10] = ' ';
-    Digits(out + 11, t.hour(), 2);
+    PutDigits(out + 11, f.hour, 2);
     out[13] = ':';
-    Digits(out + 14, t.minute(), 2);
+    PutDigits(out + 14, f.minute, 2);
     out[16] = ':';
-    Digits(out + 17, t.second(), 2);
+    PutDigits(out + 17, f.second, 2);
     return true;
 }
 
@@ -124,29 +212,75 @@ QString DateTimeToStorage(const QDateTime &value)
     return value.isValid() ? value.toString(QString::fromLatin1(StorageDateFormat)) : QString();
 }
 
+QDateTime DateTimeFromStorage(const char *utf8, qsizetype length)
+{
+    DateFields f;
+    if (!ParseStorage(utf8, length, f))
+        return QDateTime();
+    return WallClock(QDate(f.year, f.month, f.day), QTime(f.hour, f.minute, f.second));
+}
+
 QDateTime DateTimeFromStorage(const QString &text)
 {
-    const QString s = text.trimmed();
-    QDateTime v = QDateTime::fromString(s, QString::fromLatin1(StorageDateFormat));
-    if (!v.isValid())
-        v = QDateTime::fromString(s, Qt::ISODate);
-    if (!v.isValid()) {
-        const QDate d = QDate::fromString(s, QStringLiteral("yyyy-MM-dd"));
-        if (d.isValid())
-            v = QDateTime(d, QTime(0, 0));
-    }
-    return v;
+    const QByteArray bytes = text.trimmed().toLatin1();
+    return DateTimeFromStorage(bytes.constData(), bytes.size());
+}
+
+namespace {
+
+// The day a bound names when it is written exactly as FORMAT(..., 'yyyy/MM/dd') writes a day.
+bool DayOfBound(const QByteArray &bound, QDate &day)
+{
+    static const QByteArray sep = DateSeparator().toUtf8();
+    const qsizetype s = sep.size();
+    if (bound.size() != 8 + 2 * s || bound.mid(4, s) != sep || bound.mid(6 + s, s) != sep)
+        return false;
+    int y = 0, m = 0, d = 0;
+    if (!Digits(bound.constData(), 4, y) || !Digits(bound.constData() + 4 + s, 2, m) ||
+        !Digits(bound.constData() + 6 + 2 * s, 2, d) || !QDate::isValid(y, m, d) || y < 1)
+        return false;
+    day = QDate(y, m, d);
+    return true;
+}
+
+QByteArray DayText(const QDate &day)
+{
+    char text[10];
+    PutDigits(text, day.year(), 4);
+    text[4] = '-';
+    PutDigits(text + 5, day.month(), 2);
+    text[7] = '-';
+    PutDigits(text + 8, day.day(), 2);
+    return QByteArray(text, 10);
+}
+
+}  // namespace
+
+QByteArray DayRangeStart(const QByteArray &from)
+{
+    QDate day;
+    return DayOfBound(from, day) ? DayText(day) : QByteArray("");
+}
+
+QByteArray DayRangeEnd(const QByteArray &to)
+{
+    QDate day;
+    if (DayOfBound(to, day) && day.year() < 9999)
+        return DayText(day.addDays(1));
+    return QByteArray("\xf4\x8f\xbf\xbf");  // above every stored text
 }
 
 QString DateTimeToStr(const QDateTime &value)
 {
     if (!value.isValid())
         return QString();
-    const QLocale locale = QLocale::system();
-    QString dateFormat = locale.dateFormat(QLocale::ShortFormat);
-    if (!dateFormat.contains(QLatin1String("yyyy")))
-        dateFormat.replace(QLatin1String("yy"), QLatin1String("yyyy"));
-    QString text = locale.toString(value.date(), dateFormat);
+    static const QString dateFormat = [] {
+        QString format = QLocale::system().dateFormat(QLocale::ShortFormat);
+        if (!format.contains(QLatin1String("yyyy")))
+            format.replace(QLatin1String("yy"), QLatin1String("yyyy"));
+        return format;
+    }();
+    QString text = QLocale::system().toString(value.date(), dateFormat);
     if (value.time() != QTime(0, 0))
         text += u' ' + value.time().toString(QStringLiteral("HH:mm:ss"));
     return text;

@@ -1,10 +1,11 @@
 // Build step: writes the empty database that ships next to the program, from the same
-// statements the table check uses.
+// statements the table check uses, only when no file of that name exists. An existing file
+// (the operator's database, with its records) is left exactly as it is.
 #include "platform/Exception.h"
 #include "store/DB_Func.h"
 
 #include <QCoreApplication>
-#include <QFile>
+#include <QFileInfo>
 #include <cstdio>
 
 int main(int argc, char **argv)
@@ -15,16 +16,14 @@ int main(int argc, char **argv)
         return 2;
     }
     const QString target = QString::fromLocal8Bit(argv[1]);
-    const QString temporary = target + QStringLiteral(".new");
+    if (QFileInfo::exists(target) || QFileInfo(target).isSymLink()) {
+        std::printf("%s exists and is kept\n", argv[1]);
+        return 0;
+    }
     try {
-        CreateDatabaseFile(temporary);
+        CreateDatabaseFile(target);
     } catch (const Exception &e) {
         std::fprintf(stderr, "%s\n", e.what());
-        return 1;
-    }
-    QFile::remove(target);
-    if (!QFile::rename(temporary, target)) {
-        std::fprintf(stderr, "cannot move %s into place\n", qPrintable(temporary));
         return 1;
     }
     return 0;

@@ -13,6 +13,10 @@
 #include <QTableView>
 #include <QtTest>
 #include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <functional>
+#include <random>
 
 namespace {
 
@@ -50,6 +54,32 @@ struct Db {
     }
 };
 
+// Rows of EventTable by their stored date text (and nothing else), for range tests.
+QString EventsWithDates(const QStringList &dates)
+{
+    const QString file = DatabaseFixture::MakeDatabase(DatabaseFixture::TempDir() + QStringLiteral("/dates.mdb"));
+    for (const QString &d : dates)
+        DatabaseFixture::Exec(file, QStringLiteral("INSERT INTO EventTable (DownLoad, DateTime) VALUES (1, '%1')").arg(d));
+    return file;
+}
+
+// Runs check as another user when this process is root (whom file modes do not stop), in a child
+// process; returns what check returns.
+int AsUnprivilegedUser(const std::function<int()> &check)
+{
+    if (geteuid() != 0)
+        return check();
+    const pid_t child = fork();
+    if (child == 0) {
+        if (setgid(65534) != 0 || setuid(65534) != 0)
+            _exit(99);
+        _exit(check());
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 98;
+}
+
 }  // namespace
 
 class TestDataAccess : public QObject {
@@ -86,6 +116,23 @@ private slots:
     void dataSourceRaisesUpdateDataBeforeEachPost();
     void modelFollowsCurrentRowBothWays();
     void modelEditsPostThroughTheDataSet();
+    void datesRoundTripByTheirFields_data();
+    void datesRoundTripByTheirFields();
+    void formatPatterns_data();
+    void formatPatterns();
+    void dayRangeSelectsWhatFormatSelects_data();
+    void dayRangeSelectsWhatFormatSelects();
+    void dayRangeUsesTheDateIndex();
+    void queryReadsLikeABareSelectInEveryDirection();
+    void stepFailingOnALaterRowClosesTheQuery();
+    void everyParameterOfTheStatementNeedsAValue();
+    void cannotWriteOpensReadOnly_data();
+    void cannotWriteOpensReadOnly();
+    void transactionsCommitDurablyOrRollBack();
+    void deleteByAnotherStatementResetsTheTable();
+    void numberingColumnMustBeTheRowId_data();
+    void numberingColumnMustBeTheRowId();
+    void tablesWithManyColumnsPost();
 };
 
 void TestDataAccess::badFilesFailAndStayUntouched_data()
@@ -242,7 +289,7 @@ void TestDataAccess::postKeepsNewRowCurrentWithEngineKey()
     QVERIFY(second > first);
     QCOMPARE(db.downloads.FieldByName(QStringLiteral("dovraid"))->AsString(), QStringLiteral("0043"));
     QCOMPARE(db.downloads.FieldByName(QStringLiteral("DateTime"))->AsDateTime(),
-             QDateTime(QDate(2021, 3, 4), QTime(5, 6, 7)));
+             JetSql::WallClock(QDate(2021, 3, 4), QTime(5, 6, 7)));
     QCOMPARE(db.downloads.RecordCount(), 2);
     db.downloads.Close();
     db.downloads.Open();
@@ -281,7 +328,7 @@ void TestDataAccess::newRowShowsWhatIsStored_data()
                                 << QVariant(-0.0) << QStringLiteral("2024-05-01 01:02:03");
 }
 
-// The posted row stays current without being read again; it must show what a read would give.
+// The posted row, current after the post, shows what a read of the file gives.
 void TestDataAccess::newRowShowsWhatIsStored()
 {
     QFETCH(QVariant, when);
@@ -671,6 +718,457 @@ void TestDataAccess::modelEditsPostThroughTheDataSet()
     db.downloads.Close();
     db.downloads.Open();
     QCOMPARE(db.downloads.FieldByName(QStringLiteral("DovraID"))->AsString(), QStringLiteral("z"));
+}
+
+void TestDataAccess::datesRoundTripByTheirFields_data()
+{
+    QTest::addColumn<QByteArray>("zone");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("UTC") << QByteArray("UTC") << "2026-03-29 02:30:00";
+    QTest::newRow("Berlin, hour skipped in spring") << QByteArray("Europe/Berlin") << "2026-03-29 02:30:00";
+    QTest::newRow("Berlin, hour twice in autumn") << QByteArray("Europe/Berlin") << "2026-10-25 02:30:00";
+    QTest::newRow("New York, hour skipped") << QByteArray("America/New_York") << "2026-03-08 02:00:00";
+    QTest::newRow("Lord Howe, half hour skipped") << QByteArray("Australia/Lord_Howe") << "2026-10-04 02:15:59";
+    QTest::newRow("date only") << QByteArray("Europe/Berlin") << "2026-03-29";
+}
+
+void TestDataAccess::datesRoundTripByTheirFields()
+{
+    QFETCH(QByteArray, zone);
+    QFETCH(QString, stored);
+    const QByteArray oldZone = qgetenv("TZ");
+    qputenv("TZ", zone);
+    tzset();
+    const auto restore = qScopeGuard([&] {
+        oldZone.isNull() ? qunsetenv("TZ") : qputenv("TZ", oldZone);
+        tzset();
+    });
+    Db db;
+    db.AddDownload(QStringLiteral("a"));
+    DatabaseFixture::Exec(db.file, QStringLiteral("UPDATE DownloadReqTable SET FromDate = '%1'").arg(stored));
+    db.downloads.Close();
+    db.downloads.Open();
+    Field *from = db.downloads.FieldByName(QStringLiteral("FromDate"));
+    const QDateTime value = from->AsDateTime();
+    QVERIFY(value.isValid());
+    const QString full = stored.size() == 10 ? stored + QStringLiteral(" 00:00:00") : stored;
+    QCOMPARE(value.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), full);
+    QCOMPARE(JetSql::DateTimeToStorage(value), full);
+    // Written back unchanged, and FORMAT sees the same fields.
+    db.downloads.Edit();
+    from->SetValue(value);
+    db.downloads.FieldByName(QStringLiteral("ToDate"))->SetValue(from->Value());
+    db.downloads.Post();
+    Query q(&db.connection);
+    q.SQL().Add(QStringLiteral("select FromDate || '', ToDate || '', FORMAT(FromDate, 'yyyymmdd hh:nn:ss') from DownloadReqTable"));
+    q.Open();
+    QCOMPARE(q.Fields(0)->AsString(), full);
+    QCOMPARE(q.Fields(1)->AsString(), full);
+    QCOMPARE(q.Fields(2)->AsString(), QString(full).remove(u'-'));
+}
+
+void TestDataAccess::formatPatterns_data()
+{
+    const QString s = JetSql::DateSeparator();
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QVariant>("expected");
+    const auto joined = [&s](QStringList parts) { return QVariant(parts.join(s)); };
+    QTest::newRow("day with the user's separator") << "2024-05-01 07:05:09" << "yyyy/MM/dd"
+                                                    << joined({"2024", "05", "01"});
+    QTest::newRow("lower-case months") << "2024-05-01 07:05:09" << "yyyy/mm/dd" << joined({"2024", "05", "01"});
+    QTest::newRow("short fields") << "2024-05-01 07:05:09" << "d/m/yy" << joined({"1", "5", "24"});
+    QTest::newRow("minutes after an hour") << "2024-05-01 07:05:09" << "hh:mm:ss" << QVariant(QStringLiteral("07:05:09"));
+    QTest::newRow("nn are minutes") << "2024-12-31 23:59:58" << "yyyy-mm-dd h:nn" << QVariant(QStringLiteral("2024-12-31 23:59"));
+    QTest::newRow("ISO form") << "2024-05-01T07:05:09" << "dd.mm.yyyy" << QVariant(QStringLiteral("01.05.2024"));
+    QTest::newRow("date only") << "2024-05-01" << "yyyy/MM/dd hh" << joined({"2024", "05", "01 00"});
+    QTest::newRow("not a date stays as it is") << "next tuesday" << "yyyy/MM/dd" << QVariant(QStringLiteral("next tuesday"));
+    QTest::newRow("no such day") << "2023-02-29 00:00:00" << "yyyy/MM/dd" << QVariant(QStringLiteral("2023-02-29 00:00:00"));
+    QTest::newRow("null") << QString() << "yyyy/MM/dd" << QVariant();
+}
+
+void TestDataAccess::formatPatterns()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, pattern);
+    QFETCH(QVariant, expected);
+    Db db;
+    Query q(&db.connection);
+    q.SQL().Add(QStringLiteral("select FORMAT(:d, :p) as f"));
+    q.ParamByName(QStringLiteral("d"))->SetValue(stored.isNull() ? QVariant() : QVariant(stored));
+    q.ParamByName(QStringLiteral("p"))->SetValue(pattern);
+    q.Open();
+    QCOMPARE(q.Fields(0)->IsNull(), expected.isNull());
+    QCOMPARE(q.Fields(0)->AsString(), expected.toString());
+    // The program's side formats alike.
+    const QDateTime value = JetSql::DateTimeFromStorage(stored);
+    if (value.isValid())
+        QCOMPARE(JetSql::FormatDateTime(value, pattern), expected.toString());
+}
+
+void TestDataAccess::dayRangeSelectsWhatFormatSelects_data()
+{
+    const QString s = JetSql::DateSeparator();
+    const auto day = [&s](const char *ymd) { return QString::fromLatin1(ymd).replace(u'/', s); };
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<bool>("literal");
+    QTest::newRow("a month") << day("2024/05/01") << day("2024/05/31") << false;
+    QTest::newRow("a month, quoted in the text") << day("2024/05/01") << day("2024/05/31") << true;
+    QTest::newRow("one day") << day("2024/05/15") << day("2024/05/15") << false;
+    QTest::newRow("from after to") << day("2024/05/31") << day("2024/05/01") << false;
+    QTest::newRow("end of year") << day("2024/12/31") << day("2025/01/01") << true;
+    QTest::newRow("bound not written as a day") << day("2024/5/1") << day("2024/05/31") << false;
+    QTest::newRow("bound of text") << QStringLiteral("2024") << QStringLiteral("2024z") << false;
+    QTest::newRow("no such day") << day("2024/02/30") << day("2024/03/01") << false;
+}
+
+void TestDataAccess::dayRangeSelectsWhatFormatSelects()
+{
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    QFETCH(bool, literal);
+    const QStringList dates{"2024-04-30 23:59:59", "2024-05-01 00:00:00", "2024-05-01", "2024-05-15 12:00:00",
+                            "2024-05-31 23:59:59", "2024-06-01 00:00:00", "2024-02-29 10:00:00",
+                            "2024-03-01 00:00:01", "2024-12-31 23:00:00", "2025-01-01 00:30:00", "2025-01-02 00:00:00"};
+    Db db(EventsWithDates(dates));
+    db.connection.Open();
+    // What the test as written selects, worked out here from the formatted days.
+    QStringList expected;
+    for (const QString &d : dates) {
+        const QString f = JetSql::FormatDateTime(JetSql::DateTimeFromStorage(d), QStringLiteral("yyyy/MM/dd"));
+        if (f >= from && f <= to)
+            expected << d;
+    }
+    Query q(&db.connection);
+    const QString condition = literal ? QStringLiteral("'%1' AND '%2'").arg(from, to) : QStringLiteral(":F AND :T");
+    q.SQL().Add(QStringLiteral("select DateTime || '' as d from EventTable where DownLoad = 1 and"));
+    q.SQL().Add(QStringLiteral("  FORMAT (EventTable.DateTime , 'yyyy/MM/dd')  BETWEEN ") + condition +
+                QStringLiteral(" order by rowid"));
+    if (!literal) {
+        q.ParamByName(QStringLiteral("F"))->SetValue(from);
+        q.ParamByName(QStringLiteral("T"))->SetValue(to);
+    }
+    QVERIFY2(JetSql::Translate(q.SQL().Text()).contains(QLatin1String("EventTable.DateTime >= DAYRANGESTART(")),
+             qPrintable(JetSql::Translate(q.SQL().Text())));
+    q.Open();
+    QStringList got;
+    for (q.First(); !q.Eof(); q.Next())
+        got << q.Fields(0)->AsString();
+    QCOMPARE(got, expected);
+}
+
+void TestDataAccess::dayRangeUsesTheDateIndex()
+{
+    Db db;
+    db.connection.Open();
+    Query q(&db.connection);
+    q.SQL().Add(QStringLiteral("EXPLAIN QUERY PLAN SELECT * FROM EventTable WHERE "
+                               "FORMAT(DateTime, 'yyyy/MM/dd') BETWEEN :F AND :T"));
+    q.ParamByName(QStringLiteral("F"))->SetValue(QStringLiteral("x"));
+    q.ParamByName(QStringLiteral("T"))->SetValue(QStringLiteral("y"));
+    q.Open();
+    QVERIFY2(q.FieldByName(QStringLiteral("detail"))->AsString().contains(QLatin1String("INDEX EventTableDateTime")),
+             qPrintable(q.FieldByName(QStringLiteral("detail"))->AsString()));
+    // NOT BETWEEN and other patterns are left as written.
+    QCOMPARE(JetSql::Translate(QStringLiteral("FORMAT(d, 'yyyy/MM/dd') NOT BETWEEN :a AND :b")),
+             QStringLiteral("FORMAT(d, 'yyyy/MM/dd') NOT BETWEEN :a AND :b"));
+    QCOMPARE(JetSql::Translate(QStringLiteral("FORMAT(d, 'dd/MM/yyyy') BETWEEN :a AND :b")),
+             QStringLiteral("FORMAT(d, 'dd/MM/yyyy') BETWEEN :a AND :b"));
+}
+
+void TestDataAccess::queryReadsLikeABareSelectInEveryDirection()
+{
+    const QString file = DatabaseFixture::MakeDatabase(DatabaseFixture::TempDir() + QStringLiteral("/w.mdb"));
+    DatabaseFixture::Fill(file, 7, 20000);  // far more rows than a query keeps
+    const QString sql = QStringLiteral("SELECT rowid AS r, Product, DateTime FROM EventTable ORDER BY DownLoad DESC, rowid");
+    std::vector<qint64> bare;
+    {
+        sqlite3 *raw = nullptr;
+        QCOMPARE(sqlite3_open(file.toUtf8().constData(), &raw), SQLITE_OK);
+        sqlite3_stmt *st = nullptr;
+        QCOMPARE(sqlite3_prepare_v2(raw, sql.toUtf8().constData(), -1, &st, nullptr), SQLITE_OK);
+        while (sqlite3_step(st) == SQLITE_ROW)
+            bare.push_back(sqlite3_column_int64(st, 0));
+        sqlite3_finalize(st);
+        sqlite3_close(raw);
+    }
+    Db db(file);
+    Query q(&db.connection);
+    q.SQL().Add(sql + u';');
+    q.Open();
+    Field *r = q.FieldByName(QStringLiteral("r"));
+    qint64 i = 0;
+    for (q.First(); !q.Eof(); q.Next(), ++i)
+        QCOMPARE(r->AsInteger(), bare[size_t(i)]);
+    QCOMPARE(i, qint64(bare.size()));
+    QCOMPARE(q.RecordCount(), qint64(bare.size()));
+    i = qint64(bare.size()) - 1;
+    for (q.Last(); !q.Bof(); q.Prior(), --i) {
+        QCOMPARE(q.RecNo(), i);
+        QCOMPARE(r->AsInteger(), bare[size_t(i)]);
+    }
+    QCOMPARE(i, qint64(-1));
+    std::mt19937 random(7);
+    for (int jump = 0; jump < 200; ++jump) {
+        const qint64 row = qint64(random() % bare.size());
+        QVERIFY(q.MoveTo(row));
+        QCOMPARE(r->AsInteger(), bare[size_t(row)]);
+        QVERIFY(q.FieldByName(QStringLiteral("DateTime"))->AsDateTime().isValid());
+    }
+    QVERIFY(!q.MoveTo(qint64(bare.size())));
+}
+
+void TestDataAccess::stepFailingOnALaterRowClosesTheQuery()
+{
+    const QString file = DatabaseFixture::MakeDatabase(DatabaseFixture::TempDir() + QStringLiteral("/s.mdb"));
+    DatabaseFixture::Fill(file, 1, 5000);
+    Db db(file);
+    Query q(&db.connection);
+    QSignalSpy closed(&q, &DataSet::AfterClose);
+    // Row 3001 overflows when the engine computes it.
+    q.SQL().Add(QStringLiteral("select rowid, case when rowid > 3000 then abs(-9223372036854775807 - 1) "
+                               "else rowid end as x from EventTable order by rowid"));
+    q.Open();
+    qint64 read = 0;
+    try {
+        for (q.First(); !q.Eof(); q.Next())
+            ++read;
+        QFAIL("read past the failing row");
+    } catch (const EDatabaseError &e) {
+        QVERIFY2(e.Message().contains(QLatin1String("overflow")), qPrintable(e.Message()));
+    }
+    QCOMPARE(read, 3000);
+    QVERIFY(!q.Active());
+    QCOMPARE(q.RecNo(), -1);
+    QCOMPARE(closed.count(), 1);
+    QVERIFY_THROWS_EXCEPTION(EDatabaseError, q.Next());
+}
+
+void TestDataAccess::everyParameterOfTheStatementNeedsAValue()
+{
+    const QString file = DatabaseFixture::MakeDatabase(DatabaseFixture::TempDir() + QStringLiteral("/p.mdb"));
+    DatabaseFixture::Fill(file, 2, 10);
+    Db db(file);
+    Query q(&db.connection);
+    q.DeclareParam(QStringLiteral("DateTime"));
+    q.ParamByName(QStringLiteral("DateTime"))->SetValue(QStringLiteral("2000-01-01"));
+    // Spelled otherwise in the statement: still the same parameter, and bound.
+    q.SQL().Add(QStringLiteral("select count(*) from EventTable where DateTime > :datetime"));
+    q.Open();
+    QCOMPARE(q.Fields(0)->AsInteger(), 10);
+    // Text added without emptying first: the new parameter has no value, which raises.
+    q.SQL().Add(QStringLiteral("and DownLoad = :Key"));
+    QVERIFY(!q.Active());
+    try {
+        q.Open();
+        QFAIL("opened with a parameter left without a value");
+    } catch (const EDatabaseError &e) {
+        QVERIFY2(e.Message().contains(QLatin1String("'Key'")), qPrintable(e.Message()));
+    }
+    QVERIFY_THROWS_EXCEPTION(EDatabaseError, q.ExecSQL());
+    q.ParamByName(QStringLiteral("key"))->SetValue(QVariant());  // NULL given on purpose is a value
+    q.Open();
+    QCOMPARE(q.Fields(0)->AsInteger(), 0);
+}
+
+void TestDataAccess::cannotWriteOpensReadOnly_data()
+{
+    QTest::addColumn<bool>("folderLocked");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("file read-only") << false << "the file is read-only";
+    QTest::newRow("folder cannot be written") << true << "its folder";
+}
+
+void TestDataAccess::cannotWriteOpensReadOnly()
+{
+    QFETCH(bool, folderLocked);
+    QFETCH(QString, reason);
+    // A folder every user can reach, owned by whoever runs the test.
+    QTemporaryDir base(QDir::tempPath() + QStringLiteral("/hv-ro-XXXXXX"));
+    QVERIFY(base.isValid());
+    QFile::setPermissions(base.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+                                           QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
+    const QString file = DatabaseFixture::MakeDatabase(base.path() + QStringLiteral("/r.mdb"));
+    {
+        Db db(file);
+        db.AddDownload(QStringLiteral("kept"));  // also turns the journal to WAL, as in use
+    }
+    const QByteArray before = DatabaseFixture::FileBytes(file);
+    const QFile::Permissions readable = QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther;
+    QFile::setPermissions(file, folderLocked ? readable | QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther
+                                             : readable);
+    if (folderLocked)
+        QFile::setPermissions(base.path(), readable | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther);
+    const int failed = AsUnprivilegedUser([&] {
+        Db db(file);
+        try {
+            db.connection.Open();
+        } catch (const EDatabaseError &e) {
+            qWarning("%s", qPrintable(e.Message()));
+            return 1;
+        }
+        if (!db.connection.ReadOnly())
+            return 2;
+        if (!db.connection.ReadOnlyReason().contains(reason))
+            return 3;
+        db.downloads.Open();
+        if (db.downloads.RecordCount() != 1 || db.downloads.FieldByName(QStringLiteral("DovraID"))->AsString() != "kept")
+            return 4;
+        try {
+            db.downloads.Append();
+            db.downloads.FieldByName(QStringLiteral("DovraID"))->SetValue(QStringLiteral("new"));
+            db.downloads.Post();
+            return 5;
+        } catch (const EDatabaseError &e) {
+            if (!e.Message().contains(QLatin1String("read-only")))
+                return 6;
+        }
+        return 0;
+    });
+    QFile::setPermissions(base.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QCOMPARE(failed, 0);
+    QCOMPARE(DatabaseFixture::FileBytes(file), before);
+}
+
+void TestDataAccess::transactionsCommitDurablyOrRollBack()
+{
+    Db db;
+    db.AddDownload(QStringLiteral("before"));
+    const auto storedUnits = [&db] {
+        sqlite3 *raw = nullptr;
+        sqlite3_open(db.file.toUtf8().constData(), &raw);
+        sqlite3_stmt *st = nullptr;
+        sqlite3_prepare_v2(raw, "select group_concat(DovraID) from DownloadReqTable", -1, &st, nullptr);
+        sqlite3_step(st);
+        const QString units = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
+        sqlite3_finalize(st);
+        sqlite3_close(raw);
+        return units;
+    };
+    QSignalSpy resets(&db.downloads, &DataSet::ResetDone);
+    db.connection.BeginTransaction();
+    QVERIFY(db.connection.InTransaction());
+    QVERIFY_THROWS_EXCEPTION(EDatabaseError, db.connection.BeginTransaction());
+    db.AddDownload(QStringLiteral("lost"));
+    QCOMPARE(db.downloads.RecordCount(), 2);
+    db.connection.RollbackTransaction();
+    QVERIFY(!db.connection.InTransaction());
+    QCOMPARE(db.downloads.RecordCount(), 1);  // the table forgot the rolled-back row
+    QVERIFY(resets.count() > 0);
+    QCOMPARE(db.downloads.FieldByName(QStringLiteral("DovraID"))->AsString(), QStringLiteral("before"));
+    QCOMPARE(storedUnits(), QStringLiteral("before"));
+
+    db.connection.BeginTransaction();
+    db.AddDownload(QStringLiteral("a"));
+    db.AddDownload(QStringLiteral("b"));
+    {
+        Query level(&db.connection);
+        level.SQL().Add(QStringLiteral("PRAGMA synchronous"));
+        level.Open();
+        QCOMPARE(level.Fields(0)->AsInteger(), 2);  // FULL: the commit is synced to disk
+    }
+    QCOMPARE(storedUnits(), QStringLiteral("before"));  // nothing seen outside before the commit
+    db.connection.CommitTransaction();
+    QCOMPARE(storedUnits(), QStringLiteral("before,a,b"));
+    Query sync(&db.connection);
+    sync.SQL().Add(QStringLiteral("PRAGMA synchronous"));
+    sync.Open();
+    QCOMPARE(sync.Fields(0)->AsInteger(), 1);  // back to NORMAL for the rows that follow
+    QVERIFY_THROWS_EXCEPTION(EDatabaseError, db.connection.CommitTransaction());
+}
+
+void TestDataAccess::deleteByAnotherStatementResetsTheTable()
+{
+    Db db;
+    for (const char *unit : {"a", "b", "c"})
+        db.AddDownload(QString::fromLatin1(unit));
+    Table other(&db.connection);
+    other.SetTableName(QStringLiteral("DownloadReqTable"));
+    other.Open();
+    other.Last();
+    QSignalSpy resets(&db.downloads, &DataSet::ResetDone);
+    QSignalSpy otherResets(&other, &DataSet::ResetDone);
+    db.downloads.First();
+    db.downloads.Delete();  // through the table itself: the other table on it hears of it
+    QCOMPARE(resets.count(), 0);
+    QCOMPARE(otherResets.count(), 1);
+    QCOMPARE(other.RecordCount(), 2);
+    QCOMPARE(other.FieldByName(QStringLiteral("DovraID"))->AsString(), QStringLiteral("c"));
+    Query q(&db.connection);
+    q.SQL().Add(QStringLiteral("delete * from DownloadReqTable where DovraID = 'c'"));
+    QCOMPARE(q.ExecSQL(), 1);
+    QCOMPARE(resets.count(), 1);
+    QCOMPARE(db.downloads.RecordCount(), 1);
+    QCOMPARE(other.RecordCount(), 1);
+    QCOMPARE(other.RecNo(), 0);
+    QCOMPARE(other.FieldByName(QStringLiteral("DovraID"))->AsString(), QStringLiteral("b"));
+    q.SQL().Clear();
+    q.SQL().Add(QStringLiteral("update DownloadReqTable set DovraID = 'z'"));
+    QCOMPARE(q.ExecSQL(), 1);
+    QCOMPARE(db.downloads.FieldByName(QStringLiteral("DovraID"))->AsString(), QStringLiteral("z"));
+}
+
+void TestDataAccess::numberingColumnMustBeTheRowId_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("INTEGER PRIMARY KEY AUTOINCREMENT") << "DownLoad INTEGER PRIMARY KEY AUTOINCREMENT" << true;
+    QTest::newRow("INTEGER PRIMARY KEY") << "DownLoad INTEGER PRIMARY KEY" << true;
+    QTest::newRow("INT PRIMARY KEY") << "DownLoad INT PRIMARY KEY" << false;
+    QTest::newRow("LONG PRIMARY KEY") << "DownLoad LONG PRIMARY KEY" << false;
+    QTest::newRow("no key") << "DownLoad INTEGER" << false;
+    QTest::newRow("descending key") << "DownLoad INTEGER PRIMARY KEY DESC" << false;
+}
+
+void TestDataAccess::numberingColumnMustBeTheRowId()
+{
+    QFETCH(QString, key);
+    QFETCH(bool, opens);
+    const QString file = DatabaseFixture::MakeDatabase(DatabaseFixture::TempDir() + QStringLiteral("/k.mdb"));
+    DatabaseFixture::Exec(file, QStringLiteral("DROP TABLE DownloadReqTable"));
+    DatabaseFixture::Exec(file, QStringLiteral("CREATE TABLE DownloadReqTable (%1, DovraID VARCHAR(30), "
+                                               "DateTime DATETIME, FromDate DATETIME, ToDate DATETIME)").arg(key));
+    Db db(file);
+    if (opens) {
+        QVERIFY(db.AddDownload(QStringLiteral("a")) > 0);
+        return;
+    }
+    try {
+        db.downloads.Open();
+        QFAIL("opened a table whose numbering column is no row id");
+    } catch (const EDatabaseError &e) {
+        QVERIFY2(e.Message().contains(QLatin1String("'DownLoad' is not an INTEGER PRIMARY KEY")), qPrintable(e.Message()));
+    }
+    QVERIFY(!db.downloads.Active());
+}
+
+void TestDataAccess::tablesWithManyColumnsPost()
+{
+    Db db;
+    db.connection.Open();
+    QStringList columns;
+    for (int i = 0; i < 70; ++i)
+        columns << QStringLiteral("c%1 INTEGER").arg(i);
+    db.connection.Execute(QStringLiteral("CREATE TABLE Wide (%1)").arg(columns.join(u',')));
+    Table wide(&db.connection);
+    wide.SetTableName(QStringLiteral("Wide"));
+    wide.Open();
+    QCOMPARE(wide.FieldCount(), 70);
+    for (int pick : {69, 3, 69}) {
+        wide.Append();
+        wide.Fields(pick)->SetValue(pick + 1000);
+        wide.Post();
+    }
+    wide.First();
+    wide.Edit();
+    wide.Fields(68)->SetValue(5);
+    wide.Post();
+    Query q(&db.connection);
+    q.SQL().Add(QStringLiteral("select group_concat(coalesce(c3, '-') || ',' || coalesce(c68, '-') || ',' || "
+                               "coalesce(c69, '-'), ';') from Wide"));
+    q.Open();
+    QCOMPARE(q.Fields(0)->AsString(), QStringLiteral("-,5,1069;1003,-,-;-,-,1069"));
 }
 
 QTEST_MAIN(TestDataAccess)

@@ -5,11 +5,13 @@
 #include "platform/Exception.h"
 #include "store/L3Data.h"
 #include "store/L3Registry.h"
+#include "store/dataaccess/JetSql.h"
 #include "support/DatabaseFixture.h"
 
 #include <QFile>
 #include <QSignalSpy>
 #include <QtTest>
+#include <unistd.h>
 
 namespace {
 const QString kKey = QStringLiteral("Software\\HalverinTest\\DataModule");
@@ -43,6 +45,8 @@ private slots:
     void downloadAppendVariantsWriteTheirUnit();
     void storingBatchRowsRepaintsTheGridOncePerRow();
     void reopeningClosesEverythingAndActivationsReopen();
+    void openAddsTheMissingDateIndex();
+    void readOnlyDatabaseIsReportedAndBrowsed();
 };
 
 void TestDataModule::eventWordDecoding_data()
@@ -212,7 +216,8 @@ void TestDataModule::downloadAppendOpensAClosedTable()
     QVERIFY(dm.L3DownLoadTbl->Active());
     const qint64 first = dm.L3DownLoadTbl->FieldByName(QStringLiteral("DownLoad"))->AsInteger();
     QCOMPARE(dm.L3DownLoadTbl->FieldByName(QStringLiteral("DovraID"))->AsString(), QStringLiteral("0042"));
-    QCOMPARE(dm.L3DownLoadTbl->FieldByName(QStringLiteral("DateTime"))->AsDateTime(), now);
+    // Read back by its wall-clock fields.
+    QCOMPARE(dm.L3DownLoadTbl->FieldByName(QStringLiteral("DateTime"))->AsDateTime(), JetSql::WallClock(now));
     QVERIFY(dm.L3DownLoadTbl->FieldByName(QStringLiteral("FromDate"))->IsNull());
     dm.DownloadTableUpdateFileSerialNum(QStringLiteral("0043"));
     const qint64 second = dm.L3DownLoadTbl->FieldByName(QStringLiteral("DownLoad"))->AsInteger();
@@ -294,6 +299,36 @@ void TestDataModule::reopeningClosesEverythingAndActivationsReopen()
     dm.ActivateDataSourceDownLoadTable();
     QVERIFY(dm.L3HalvernEventTbl->Active() && dm.L3DownLoadTbl->Active());
     QCOMPARE(dm.L3HalvernEventTbl->RecordCount(), 0);
+}
+
+void TestDataModule::openAddsTheMissingDateIndex()
+{
+    const QString file = DatabaseFixture::MakeDatabase(DatabaseFixture::TempDir() + QStringLiteral("/old.mdb"));
+    DatabaseFixture::Exec(file, QStringLiteral("DROP INDEX EventTableDateTime"));
+    TdmDataBase dm;
+    dm.OpenDBConnection(file);
+    Query q(dm.L3ADOConnection);
+    q.SQL().Add(QStringLiteral("select count(*) from sqlite_master where type = 'index' and name = 'EventTableDateTime'"));
+    q.Open();
+    QCOMPARE(q.Fields(0)->AsInteger(), 1);
+}
+
+void TestDataModule::readOnlyDatabaseIsReportedAndBrowsed()
+{
+    if (geteuid() == 0)
+        QSKIP("file modes do not stop root; the connection's own test covers it as another user");
+    const QString file = DatabaseFixture::MakeDatabase(DatabaseFixture::TempDir() + QStringLiteral("/ro.mdb"));
+    DatabaseFixture::Fill(file, 1, 3);
+    QFile::setPermissions(file, QFile::ReadOwner);
+    ScriptedResponder dialogs;
+    TdmDataBase dm;
+    dm.OpenDBConnection(file);
+    QCOMPARE(dialogs.Records().size(), 1);
+    QCOMPARE(dialogs.Records().first().type, MsgDlgType::Warning);
+    QVERIFY(dialogs.Records().first().text.contains(QLatin1String("cannot be written (the file is read-only)")));
+    dm.L3HalvernEventTbl->Open();
+    QCOMPARE(dm.L3HalvernEventTbl->RecordCount(), 3);
+    QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
 }
 
 QTEST_MAIN(TestDataModule)

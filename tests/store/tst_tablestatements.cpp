@@ -118,9 +118,12 @@ void TestTableStatements::createdTablesHoldTheDataModulesColumns()
     dm.DownloadTableUpdateFileSerialNum(QStringLiteral("0042"));
     QVERIFY(dm.L3DownLoadTbl->FieldByName(QStringLiteral("DownLoad"))->AsInteger() > 0);
     Query index(dm.L3ADOConnection);
-    index.SQL().Add(QStringLiteral("select count(*) from sqlite_master where type = 'index' and tbl_name = 'EventTable'"));
+    index.SQL().Add(QStringLiteral("select group_concat(trim(sql, char(13, 10)), ';') from (select sql from sqlite_master "
+                                   "where type = 'index' and tbl_name = 'EventTable' order by name)"));
     index.Open();
-    QCOMPARE(index.Fields(0)->AsInteger(), 1);
+    QCOMPARE(index.Fields(0)->AsString(),
+             QStringLiteral("CREATE INDEX EventTableDateTime ON EventTable (DateTime);"
+                            "CREATE INDEX EventTableDownLoad ON EventTable (DownLoad)"));
 }
 
 QTEST_MAIN(TestTableStatements)

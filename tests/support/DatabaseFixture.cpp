@@ -35,6 +35,7 @@ QString TempDir()
 
 QString MakeDatabase(const QString &path)
 {
+    QFile::remove(path);  // fixtures start afresh; the maker itself never replaces a file
     CreateDatabaseFile(path);
     return path;
 }
@@ -96,7 +97,7 @@ QString CachedDatabase(int downloads, qint64 batchRows)
         dir = QDir::tempPath();
     dir += QStringLiteral("/fixtures");
     QDir().mkpath(dir);
-    const QString path = dir + QStringLiteral("/store-%1-%2.mdb").arg(downloads).arg(batchRows);
+    const QString path = dir + QStringLiteral("/store-v2-%1-%2.mdb").arg(downloads).arg(batchRows);
     if (QFileInfo::exists(path))
         return path;
     const QString work = path + QStringLiteral(".part");

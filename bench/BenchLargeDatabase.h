@@ -1,0 +1,27 @@
+#pragma once
+// The entry of the benchmarks that run on the large cached database (50,000 downloads and
+// 1,000,000 batch rows, kept in the build folder between runs).
+#include "support/DatabaseFixture.h"
+
+#include <QCoreApplication>
+#include <benchmark/benchmark.h>
+
+namespace BenchLargeDatabase {
+inline constexpr int kDownloads = 50000;
+inline constexpr qint64 kBatchRows = 1000000;
+
+inline QString File() { return DatabaseFixture::CachedDatabase(kDownloads, kBatchRows); }
+
+// Makes the database in a child process first, so its memory does not count in this one.
+inline int Main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("HV_BUILD_DIR"))
+        qputenv("HV_BUILD_DIR", HV_BENCH_BUILD_DIR);
+    DatabaseFixture::CachedDatabaseMadeApart(kDownloads, kBatchRows);
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
+}
