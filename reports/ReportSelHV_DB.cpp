@@ -1,6 +1,7 @@
 #include "reports/ReportSelHV_DB.h"
 
 #include "mainwindow/MainFormStartup.h"
+#include "platform/Clock.h"
 #include "store/L3Data.h"
 #include "ui_ReportSelHV_DB.h"
 
@@ -75,8 +76,11 @@ TReportSelectHV::TReportSelectHV(QWidget *parent) : QDialog(parent), ui(std::mak
 {
     ui->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
-    for (QDateTimeEdit *picker : {ui->FromDateTimePicker, ui->ToDateTimePicker})
+    // Like a date picker, each starts on the moment it was made.
+    for (QDateTimeEdit *picker : {ui->FromDateTimePicker, ui->ToDateTimePicker}) {
         picker->setDisplayFormat(ShortDateFormat());
+        picker->setDateTime(Clock::Now());
+    }
     if (dmDataBase) {
         new FieldEdit(ui->DBAdvEdit1, dmDataBase->DownLoadDS, QStringLiteral("DovraID"));
         new FieldEdit(ui->DBAdvEdit2, dmDataBase->DownLoadDS, QStringLiteral("DateTime"));
