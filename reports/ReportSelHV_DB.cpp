@@ -117,6 +117,12 @@ void TReportSelectHV::showEvent(QShowEvent *event)
         RunHandler([&] { FormShow(); });
 }
 
+void TReportSelectHV::SetDateRange(const QDateTime &From, const QDateTime &To)
+{
+    ui->FromDateTimePicker->setDateTime(From);
+    ui->ToDateTimePicker->setDateTime(To);
+}
+
 int TReportSelectHV::ReportGroupingRGItemIndex() const
 {
     return ui->ReportGroupingRGItem0->isChecked() ? 0 : 1;

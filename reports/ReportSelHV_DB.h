@@ -28,6 +28,9 @@ public:
     void SetReportOutput(const ReportQueries::Output &Output) { m_output = Output; }
     const ReportQueries::Output &ReportOutput() const { return m_output; }
 
+    // Sets both pickers (the main window's "&Print" sets them to now before showing the dialog).
+    void SetDateRange(const QDateTime &From, const QDateTime &To);
+
     // ItemIndex of "Select Report Grouping": 0 one download, 1 all registered units.
     int ReportGroupingRGItemIndex() const;
     void SetReportGroupingRGItemIndex(int Index);

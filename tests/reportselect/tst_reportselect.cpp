@@ -28,8 +28,7 @@ const QDateTime Now(QDate(2024, 3, 15), QTime(14, 20, 5, 700));
 // What the main window's "&Print" does: both pickers to now, then the dialog shown modally.
 void Open()
 {
-    Child<QDateTimeEdit>("FromDateTimePicker")->setDateTime(Clock::Now());
-    Child<QDateTimeEdit>("ToDateTimePicker")->setDateTime(Clock::Now());
+    ReportSelectHV->SetDateRange(Clock::Now(), Clock::Now());
     ReportSelectHV->open();
     QVERIFY(QTest::qWaitForWindowExposed(ReportSelectHV));
 }
