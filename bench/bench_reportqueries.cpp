@@ -1,0 +1,221 @@
+// Report query benchmarks on 50,000 downloads and 1,000,000 batch rows with 200 registered units.
+//  (a) the all-units statement with a one-month range, to its first row (target: under 0.2 s);
+//  (b) the all-units statement with "No Date (All)", every row streamed through the query, with
+//      the growth of resident memory while it streams (the rows must not be loaded at once);
+//  (c) ReportAllData's unit check over every download (target: under 1 s).
+// Each against the plain way of the same answer in the same iteration: the same SELECT run bare on
+// SQLite (for (a) in the form a range on the stored date text takes, served by the date index).
+// Run: build/bench/bench_reportqueries
+#include "platform/Dialogs.h"
+#include "reports/ReportQueries.h"
+#include "store/L3Data.h"
+#include "support/DatabaseFixture.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kDownloads = 50000;
+constexpr qint64 kBatchRows = 1000000;
+constexpr int kUnits = 200;
+
+QString g_file;
+
+// The shared bench database with the unit register filled and the date index, as a copy of its own.
+QString ReportDatabase()
+{
+    const QString base = DatabaseFixture::CachedDatabaseMadeApart(kDownloads, kBatchRows);
+    const QString path = QFileInfo(base).absolutePath() + QStringLiteral("/reports-%1-%2.mdb").arg(kDownloads).arg(kBatchRows);
+    if (QFileInfo::exists(path))
+        return path;
+    const QString work = path + QStringLiteral(".part");
+    QFile::remove(work);
+    QFile::copy(base, work);
+    QString units = QStringLiteral("INSERT INTO EquipmentTable (SerialNumber, Description) VALUES ");
+    for (int i = 0; i < kUnits; ++i)
+        units += QStringLiteral("%1('%2', 'Loader %2')").arg(i ? QStringLiteral(", ") : QString()).arg(1000 + i);
+    DatabaseFixture::Exec(work, units);
+    DatabaseFixture::Exec(work, QStringLiteral("CREATE INDEX IF NOT EXISTS EventTableDateTime ON EventTable (DateTime)"));
+    QFile::rename(work, path);
+    return path;
+}
+
+double ResidentMb()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0) : 0;
+}
+
+struct Bare {
+    sqlite3 *db = nullptr;
+    Bare() { sqlite3_open_v2(g_file.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr); }
+    ~Bare() { sqlite3_close(db); }
+    sqlite3_stmt *Prepare(const char *sql) const
+    {
+        sqlite3_stmt *st = nullptr;
+        if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK)
+            qFatal("%s", sqlite3_errmsg(db));
+        return st;
+    }
+};
+
+struct DataModule {
+    TdmDataBase dm;
+    DataModule()
+    {
+        dm.OpenDBConnection(g_file);
+        dm.L3EquipmentTbl->SetActive(true);
+    }
+};
+
+const char *const kBareColumns =
+    "SELECT EventTable.DownLoad, EventTable.Product,  EventTable.TruckID, EventTable.DateTime,  "
+    "EventTable.NoOfBuckets, EventTable.EndDateTime, EventTable.TotalWeight,  EventTable.StartWeight,  "
+    "DownLoadReqTable.DownLoad, DownLoadReqTable.DovraID, EquipmentTable.Description FROM EquipmentTable INNER JOIN "
+    "(EventTable INNER JOIN DownloadReqTable ON EventTable.DownLoad = DownloadReqTable.DownLoad) ON "
+    "EquipmentTable.SerialNumber = DownloadReqTable.DovraID";
+const char *const kBareOrder =
+    " ORDER BY DownloadReqTable.DovraID, DownLoadReqTable.DownLoad, EquipmentTable.Description, EventTable.DateTime;";
+
+void Report(benchmark::State &state, double layerMs, double bareMs)
+{
+    state.SetIterationTime(layerMs / 1e3);
+    state.counters["layer_ms"] = layerMs;
+    state.counters["bare_ms"] = bareMs;
+    state.counters["ratio_vs_bare"] = layerMs / bareMs;
+}
+
+// (a) February 2020, about 14,000 batch rows of 50 units.
+void BM_AllUnitsMonthToFirstRow(benchmark::State &state)
+{
+    DataModule m;
+    Bare bare;
+    const ReportQueries::Choice month{false, QDateTime(QDate(2020, 2, 1), QTime(10, 0)),
+                                      QDateTime(QDate(2020, 2, 29), QTime(10, 0)), QString()};
+    const QByteArray sql = QByteArray(kBareColumns) +
+                           " WHERE EventTable.DateTime >= '2020-02-01' AND EventTable.DateTime < '2020-03-01'" +
+                           kBareOrder;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        Query &q = *m.dm.L3EventQuery;
+        ReportQueries::Refill(q, ReportQueries::AllUnitsBatches(month));
+        q.First();
+        const QString first = q.FieldByName(QStringLiteral("DovraID"))->AsString();
+        const double layer = timer.nsecsElapsed() / 1e6;
+
+        timer.restart();
+        sqlite3_stmt *st = bare.Prepare(sql.constData());
+        const bool row = sqlite3_step(st) == SQLITE_ROW;
+        const QString bareFirst = row ? QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 9))) : QString();
+        sqlite3_finalize(st);
+        const double plain = timer.nsecsElapsed() / 1e6;
+        if (first != bareFirst || first.isEmpty())
+            state.SkipWithError("the two ways found different first rows");
+        Report(state, layer, plain);
+    }
+}
+BENCHMARK(BM_AllUnitsMonthToFirstRow)->UseManualTime()->Iterations(1)->Repetitions(5)->Unit(benchmark::kMillisecond);
+
+// (b) every batch row of a registered unit (all 1,000,000), read one by one.
+void BM_AllUnitsNoDateStreamed(benchmark::State &state)
+{
+    DataModule m;
+    Bare bare;
+    const ReportQueries::Choice all{true, QDateTime(), QDateTime(), QString()};
+    const QByteArray sql = QByteArray(kBareColumns) + kBareOrder;
+    for (auto _ : state) {
+        const double before = ResidentMb();
+        double peak = before;
+        QElapsedTimer timer;
+        timer.start();
+        Query &q = *m.dm.L3EventQuery;
+        ReportQueries::Refill(q, ReportQueries::AllUnitsBatches(all));
+        Field *weight = q.FieldByName(QStringLiteral("TotalWeight"));
+        qint64 rows = 0;
+        double sum = 0;
+        for (q.First(); !q.Eof(); q.Next()) {
+            sum += weight->AsFloat();
+            if (++rows % 50000 == 0)
+                peak = std::max(peak, ResidentMb());
+        }
+        const double layer = timer.nsecsElapsed() / 1e6;
+        q.Close();
+
+        timer.restart();
+        sqlite3_stmt *st = bare.Prepare(sql.constData());
+        qint64 bareRows = 0;
+        double bareSum = 0;
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            bareSum += sqlite3_column_double(st, 6);
+            ++bareRows;
+        }
+        sqlite3_finalize(st);
+        const double plain = timer.nsecsElapsed() / 1e6;
+        if (rows != kBatchRows || bareRows != rows || sum != bareSum)
+            state.SkipWithError("the two ways read different rows");
+        Report(state, layer, plain);
+        state.counters["rows"] = double(rows);
+        state.counters["rss_growth_mb"] = peak - before;
+    }
+}
+BENCHMARK(BM_AllUnitsNoDateStreamed)->UseManualTime()->Iterations(1)->Repetitions(5)->Unit(benchmark::kMillisecond);
+
+// (c) every download located in the unit register (all registered: no message box).
+void BM_UnitCheck(benchmark::State &state)
+{
+    DataModule m;
+    Bare bare;
+    ScriptedResponder dialogs;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        Query &downloads = *m.dm.L3DownLoadEventQuery;
+        ReportQueries::Refill(downloads, ReportQueries::AllDownloads());
+        ReportQueries::CheckUnitsRegistered(downloads, *m.dm.L3EquipmentTbl);
+        const double layer = timer.nsecsElapsed() / 1e6;
+
+        timer.restart();
+        sqlite3_stmt *all = bare.Prepare("select * from DownLoadReqTable");
+        sqlite3_stmt *locate = bare.Prepare("SELECT rowid FROM EquipmentTable WHERE SerialNumber = ? ORDER BY rowid");
+        qint64 missing = 0;
+        while (sqlite3_step(all) == SQLITE_ROW) {
+            sqlite3_reset(locate);
+            sqlite3_bind_text(locate, 1, reinterpret_cast<const char *>(sqlite3_column_text(all, 1)), -1,
+                              SQLITE_TRANSIENT);
+            if (sqlite3_step(locate) != SQLITE_ROW)
+                ++missing;
+        }
+        sqlite3_finalize(locate);
+        sqlite3_finalize(all);
+        const double plain = timer.nsecsElapsed() / 1e6;
+        if (missing != 0 || !dialogs.Records().isEmpty())
+            state.SkipWithError("a registered unit was not found");
+        Report(state, layer, plain);
+    }
+}
+BENCHMARK(BM_UnitCheck)->UseManualTime()->Iterations(1)->Repetitions(5)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("HV_BUILD_DIR"))
+        qputenv("HV_BUILD_DIR", HV_BENCH_BUILD_DIR);
+    g_file = ReportDatabase();
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
