@@ -18,6 +18,7 @@
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -189,8 +190,9 @@ void ReportPreview::UpdatePageView()
 void ReportPreview::resizeEvent(QResizeEvent *event)
 {
     QDialog::resizeEvent(event);
+    // The scroll area takes its new size when the layout runs, after this event.
     if (m_zoomMode != ZoomMode::Percent)
-        UpdatePageView();
+        QTimer::singleShot(0, this, [this] { UpdatePageView(); });
 }
 
 void ReportPreview::keyPressEvent(QKeyEvent *event)
