@@ -2,7 +2,8 @@
 //  (a) 100,000 batch rows on the all-units template: from loading the template until the first
 //      page is drawn with "Page 1 of N" (both passes), against iterating the same query's rows
 //      through the data set and reading their columns; resident memory after it.
-//  (b) paging: drawing a page chosen at random from the prepared 100,000-row report.
+//  (b) paging: drawing a page chosen at random from the prepared 100,000-row report, and the
+//      next page after the one shown.
 //  (c) PDF export of a 500-row report (about 30 pages), against iterating those 500 rows.
 // Run: build/bench/bench_report
 // Preview on the built-in definition under a desktop: build/bench/bench_report --show-preview 300 [out.pdf]
@@ -139,6 +140,30 @@ void BM_RandomPageOf100k(benchmark::State &state)
     state.counters["pages"] = rep.Engine().PageCount();
 }
 BENCHMARK(BM_RandomPageOf100k)->UseManualTime()->Iterations(40)->Repetitions(5)->Unit(benchmark::kMillisecond);
+
+// The next page, as the operator pages forwards through the preview.
+void BM_NextPageOf100k(benchmark::State &state)
+{
+    Db db(g_big);
+    TfrxReport rep;
+    rep.LoadFromFile(g_templates + QStringLiteral("/HalverinUSB Event All_Report.fr3"));
+    DataSetReportSource source(QStringLiteral("EventQueryDataSet"), &db.query);
+    rep.AddDataSet(&source);
+    rep.PrepareReport();
+    int page = rep.Engine().PageCount() / 2;
+    DrawFirstPage(rep.Engine(), page);
+    double worst = 0;
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        DrawFirstPage(rep.Engine(), ++page);
+        const double ms = t.nsecsElapsed() / 1e6;
+        worst = std::max(worst, ms);
+        state.SetIterationTime(ms / 1e3);
+    }
+    state.counters["worst_ms"] = worst;
+}
+BENCHMARK(BM_NextPageOf100k)->UseManualTime()->Iterations(40)->Repetitions(5)->Unit(benchmark::kMillisecond);
 
 void BM_PdfExport500(benchmark::State &state)
 {

@@ -286,7 +286,7 @@ void Engine::SeekCursor(const Cursor &c)
         info.sections[c.section].dataSet->Seek(c.row);
 }
 
-bool Engine::LayoutPage(Cursor &c, QVector<Placement> *out)
+bool Engine::LayoutPage(Cursor &c, QVector<Placement> *out, const std::function<void(const Placement &)> &onPlace)
 {
     if (c.templatePage >= int(m_info.size()))
         return false;
@@ -305,8 +305,11 @@ bool Engine::LayoutPage(Cursor &c, QVector<Placement> *out)
     const double bottom = page.PrintableHeight() - footerHeight;
     double y = 0;
     const auto place = [&](int b, qint64 row) {
+        const Placement pl{&band(b), row >= 0 ? dataSetOf(b) : nullptr, page.topMargin + y, page.leftMargin, row};
         if (out)
-            out->push_back({&band(b), row >= 0 ? dataSetOf(b) : nullptr, page.topMargin + y, page.leftMargin, row});
+            out->push_back(pl);
+        if (onPlace)
+            onPlace(pl);
         y += band(b).height;
     };
     const auto finish = [&] {
@@ -420,19 +423,31 @@ QString Engine::ShowValue(const Object &memo, const QVariant &value) const
 
 void Engine::DrawPage(QPainter &painter, int page)
 {
-    const QVector<Placement> bands = PagePlacements(page);
+    if (page < 0 || page >= PageCount() || m_info.empty())
+        return;
     const ReportExpression::Scope scope = MakeScope(page);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    for (const Placement &pl : bands) {
-        if (pl.dataSet && pl.row >= 0)
-            pl.dataSet->Seek(pl.row);
-        const QPointF origin(pl.left, pl.top);
-        for (const Object &o : pl.band->objects)
-            DrawObject(painter, o, origin, scope);
-    }
+    // Bands are drawn as they are placed, so the rows are read once, forwards; a data set only
+    // steps back for a group footer (the row before), which it still holds.
+    Cursor c = m_pageStarts[size_t(page)];
+    LayoutPage(c, nullptr, [&](const Placement &pl) { DrawBand(painter, pl, scope); });
     painter.restore();
+}
+
+void Engine::DrawBand(QPainter &painter, const Placement &pl, const ReportExpression::Scope &scope)
+{
+    ReportDataSet *ds = pl.row >= 0 ? pl.dataSet : nullptr;
+    const bool moved = ds && !ds->Eof() && ds->Position() != pl.row;
+    const qint64 layoutRow = ds && !ds->Eof() ? ds->Position() : -1;
+    if (ds)
+        ds->Seek(pl.row);
+    const QPointF origin(pl.left, pl.top);
+    for (const Object &o : pl.band->objects)
+        DrawObject(painter, o, origin, scope);
+    if (moved)
+        ds->Seek(layoutRow);   // back where the layout reads on
 }
 
 void Engine::DrawObject(QPainter &p, const Object &o, const QPointF &origin, const ReportExpression::Scope &scope)

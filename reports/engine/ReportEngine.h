@@ -103,7 +103,10 @@ private:
 
     void BuildPageInfo();
     Step NextItem(Cursor &c, Item &out);
-    bool LayoutPage(Cursor &c, QVector<Placement> *out);
+    // Lays one page out from c; each band placed goes to out and to onPlace, which may read its
+    // row while the layout stands there.
+    bool LayoutPage(Cursor &c, QVector<Placement> *out, const std::function<void(const Placement &)> &onPlace = {});
+    void DrawBand(QPainter &painter, const Placement &pl, const ReportExpression::Scope &scope);
     void SeekCursor(const Cursor &c);
     ReportExpression::Scope MakeScope(int page);
     QString ShowValue(const Object &memo, const QVariant &value) const;
