@@ -139,7 +139,7 @@ void BM_RandomPageOf100k(benchmark::State &state)
     state.counters["worst_ms"] = worst;
     state.counters["pages"] = rep.Engine().PageCount();
 }
-BENCHMARK(BM_RandomPageOf100k)->UseManualTime()->Iterations(40)->Repetitions(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RandomPageOf100k)->UseManualTime()->Iterations(8)->Repetitions(5)->Unit(benchmark::kMillisecond);
 
 // The next page, as the operator pages forwards through the preview.
 void BM_NextPageOf100k(benchmark::State &state)
