@@ -1,0 +1,128 @@
+#pragma once
+// The band report engine: a definition, the data sets it reads by user name and its variables;
+// Prepare lays the report out in two passes (so [TotalPages] is known) keeping only where each
+// page starts, and DrawPage lays out and draws one page when it is wanted.
+#include "reports/engine/ReportData.h"
+#include "reports/engine/ReportExpression.h"
+#include "reports/engine/ReportTemplate.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QSet>
+#include <QSizeF>
+#include <QVector>
+#include <memory>
+
+class QPainter;
+
+namespace Report {
+
+// One band as laid out on a page.
+struct Placement {
+    const Band *band = nullptr;
+    ReportDataSet *dataSet = nullptr;   // the master data set the band belongs to, if any
+    double top = 0;                     // mm from the paper's top edge
+    double left = 0;                    // mm from the paper's left edge
+    qint64 row = -1;                    // the data set's position the band shows
+};
+
+class Engine {
+public:
+    // rowsDone of rowsTotal (-1 when unknown) after each page; false cancels.
+    using Progress = std::function<bool(qint64 rowsDone, qint64 rowsTotal, int pages)>;
+
+    Engine();
+    ~Engine();
+
+    void SetLogSink(LogSink sink) { m_log = std::move(sink); }
+    const LogSink &Log() const { return m_log; }
+
+    // Replaces the definition; declared variables are taken over, the prepared pages dropped.
+    void SetDefinition(Definition definition);
+    const Definition &GetDefinition() const { return *m_def; }
+    void Clear();
+
+    void AddDataSet(ReportDataSet *dataSet);
+    void RemoveDataSet(ReportDataSet *dataSet);
+    ReportDataSet *FindDataSet(const QString &userName) const;
+
+    // Sets a variable by name; one the definition lacks is added.
+    void SetVariable(const QString &name, const QVariant &value);
+    QVariant VariableValue(const QString &name) const;
+    const QVector<Variable> &Variables() const { return m_variables; }
+
+    // Page size, margins and orientation for every page of the definition (page setup).
+    void SetPaper(double widthMm, double heightMm, bool landscape, const QMarginsF &marginsMm);
+
+    bool Prepare(const Progress &progress = {});
+    void ClearPrepared();
+    bool Prepared() const { return !m_pageStarts.empty(); }
+    int PageCount() const { return int(m_pageStarts.size()); }
+    QSizeF PaperSize(int page) const;   // mm
+    QDateTime PrintMoment() const { return m_printMoment; }
+
+    // The bands of a page (0-based) in the order they are drawn.
+    QVector<Placement> PagePlacements(int page);
+    // Draws a page; painter units are millimetres from the paper's top-left corner.
+    void DrawPage(QPainter &painter, int page);
+
+private:
+    struct Item { int band; qint64 row; };
+    // Group headers above a master data band and group footers below it belong to it.
+    struct Section {
+        int master = -1;
+        ReportDataSet *dataSet = nullptr;
+        QVector<int> headers;   // outer to inner
+        QVector<int> footers;   // per header level, -1 when that group has none
+    };
+
+    struct PageInfo {
+        int title = -1;
+        int summary = -1;
+        int pageHeader = -1;
+        int pageFooter = -1;
+        QVector<Section> sections;
+    };
+
+    // Where the layout stands: enough to lay the next page out again from it.
+    struct Cursor {
+        enum Stage : quint8 { Begin, Rows, Summary, EndPage };
+        int templatePage = 0;
+        Stage stage = Begin;
+        int section = 0;
+        bool started = false;       // the section's data set has been opened at its first row
+        bool advance = false;       // the current row is printed; move on before reading
+        qint64 row = -1;
+        qint64 lastRow = -1;
+        QVector<QVariant> groupValues;
+        QVector<bool> groupOpen;
+        QVector<Item> queue;        // bands due before the layout reads on
+    };
+
+    enum class Step { Item, PageEnd, Done };
+
+    void BuildPageInfo();
+    Step NextItem(Cursor &c, Item &out);
+    // Lays one page out from c; each band placed goes to out and to onPlace, which may read its
+    // row while the layout stands there.
+    bool LayoutPage(Cursor &c, QVector<Placement> *out, const std::function<void(const Placement &)> &onPlace = {});
+    void DrawBand(QPainter &painter, const Placement &pl, const ReportExpression::Scope &scope);
+    void SeekCursor(const Cursor &c);
+    ReportExpression::Scope MakeScope(int page);
+    QString ShowValue(const Object &memo, const QVariant &value) const;
+    void LogOnce(const QString &line);
+    void DrawObject(QPainter &p, const Object &o, const QPointF &origin, const ReportExpression::Scope &scope);
+    void DrawMemo(QPainter &p, const Object &o, const QRectF &r, const ReportExpression::Scope &scope, QColor fontColor);
+
+    std::unique_ptr<Definition> m_def;
+    std::vector<PageInfo> m_info;
+    QHash<QString, ReportDataSet *> m_dataSets;   // lower-cased user names
+    QVector<Variable> m_variables;
+    LogSink m_log;
+    QSet<QString> m_logged;
+    std::vector<Cursor> m_pageStarts;
+    QDateTime m_printMoment;
+    ReportExpression::Scope m_conditionScope;
+};
+
+} // namespace Report

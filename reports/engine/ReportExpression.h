@@ -1,0 +1,25 @@
+#pragma once
+// The small expression language of templates: memo texts with "[...]" parts, group conditions
+// and highlight conditions. An operand is <DataSet."Field">, DataSet."Field", a variable (also
+// <Name>), a number or a 'text'; a condition compares two operands (= <> < <= > >=) and joins
+// comparisons with "and" / "or" from left to right.
+#include <QString>
+#include <QVariant>
+#include <functional>
+
+namespace ReportExpression {
+
+// Answers names: fields of data sets, and variables (the engine's Date, Time, Page, TotalPages
+// and the report's own). An unknown name gives an invalid QVariant.
+struct Scope {
+    std::function<QVariant(const QString &dataSet, const QString &field)> field;
+    std::function<QVariant(const QString &name)> variable;
+};
+
+QVariant Evaluate(const QString &expression, const Scope &scope);
+bool IsTrue(const QString &condition, const Scope &scope);
+
+// Replaces every "[expression]" of text by show(value of the expression).
+QString Expand(const QString &text, const Scope &scope, const std::function<QString(const QVariant &)> &show);
+
+} // namespace ReportExpression

@@ -1,0 +1,294 @@
+#include "reports/engine/ReportPreview.h"
+
+#include "platform/Dialogs.h"
+#include "reports/engine/ReportOutput.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPageSetupDialog>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QProgressDialog>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSpinBox>
+#include <QStandardPaths>
+#include <QTimer>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace Report {
+
+ProgressTicker::ProgressTicker(QWidget *parent, const QString &label)
+    : m_dialog(new QProgressDialog(label, QObject::tr("Cancel"), 0, 0, parent))
+{
+    m_dialog->setWindowModality(Qt::WindowModal);
+    m_dialog->setMinimumDuration(500);
+    m_dialog->setAutoClose(false);
+    m_dialog->setAutoReset(false);
+    m_sinceTick.start();
+}
+
+ProgressTicker::~ProgressTicker()
+{
+    delete m_dialog;
+}
+
+bool ProgressTicker::Tick(qint64 done, qint64 total)
+{
+    // Repainting the dialog for every page would cost more than the pages.
+    if (m_sinceTick.elapsed() < 50)
+        return !m_dialog->wasCanceled();
+    m_sinceTick.restart();
+    const int scale = total > 1000000 ? 1000 : 1;
+    m_dialog->setMaximum(total > 0 ? int(total / scale) : 0);
+    m_dialog->setValue(total > 0 ? int(qMin(done, total) / scale) : 0);
+    QApplication::processEvents();
+    return !m_dialog->wasCanceled();
+}
+
+// Draws the current page only, at the preview's scale.
+class PreviewPage : public QWidget {
+public:
+    PreviewPage(Engine &engine, QWidget *parent) : QWidget(parent), m_engine(engine)
+    {
+        setObjectName(QStringLiteral("PreviewPage"));
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    }
+    void Show(int page, double scale)
+    {
+        m_page = page;
+        m_scale = scale;
+        const QSizeF mm = m_engine.PaperSize(page);
+        setFixedSize(QSize(qRound(mm.width() * scale), qRound(mm.height() * scale)));
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), Qt::white);
+        if (m_page < 0 || m_page >= m_engine.PageCount())
+            return;
+        p.scale(m_scale, m_scale);
+        m_engine.DrawPage(p, m_page);
+    }
+
+private:
+    Engine &m_engine;
+    int m_page = -1;
+    double m_scale = 1;
+};
+
+ReportPreview::ReportPreview(Engine &engine, QWidget *parent) : QDialog(parent), m_engine(engine)
+{
+    setObjectName(QStringLiteral("frxPreviewForm"));
+    setWindowTitle(tr("Preview"));
+    setWindowFlag(Qt::WindowMaximizeButtonHint);
+    auto *bar = new QToolBar(this);
+    bar->setObjectName(QStringLiteral("PreviewToolBar"));
+    bar->addAction(tr("Print..."), this, &ReportPreview::Print)->setObjectName(QStringLiteral("PrintAction"));
+    bar->addAction(tr("Page Setup..."), this, &ReportPreview::PageSetup)->setObjectName(QStringLiteral("PageSetupAction"));
+    bar->addAction(tr("Export to PDF..."), this, &ReportPreview::ExportToPdf)->setObjectName(QStringLiteral("PdfAction"));
+    bar->addSeparator();
+    m_zoomBox = new QComboBox(bar);
+    m_zoomBox->setObjectName(QStringLiteral("ZoomBox"));
+    m_zoomBox->addItem(tr("Whole page"));
+    m_zoomBox->addItem(tr("Page width"));
+    for (int percent : {25, 50, 75, 100, 150, 200, 400})
+        m_zoomBox->addItem(QStringLiteral("%1%").arg(percent), percent);
+    bar->addWidget(m_zoomBox);
+    bar->addSeparator();
+    bar->addAction(tr("|<"), this, &ReportPreview::FirstPage)->setToolTip(tr("First page"));
+    bar->addAction(tr("<"), this, &ReportPreview::PriorPage)->setToolTip(tr("Prior page"));
+    m_pageBox = new QSpinBox(bar);
+    m_pageBox->setObjectName(QStringLiteral("PageNumber"));
+    m_pageBox->setKeyboardTracking(false);
+    bar->addWidget(m_pageBox);
+    m_pageCount = new QLabel(bar);
+    m_pageCount->setObjectName(QStringLiteral("PageCount"));
+    bar->addWidget(m_pageCount);
+    bar->addAction(tr(">"), this, &ReportPreview::NextPage)->setToolTip(tr("Next page"));
+    bar->addAction(tr(">|"), this, &ReportPreview::LastPage)->setToolTip(tr("Last page"));
+
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("PreviewScroll"));
+    m_scroll->setAlignment(Qt::AlignCenter);
+    m_scroll->setBackgroundRole(QPalette::Dark);
+    m_view = new PreviewPage(engine, m_scroll);
+    m_scroll->setWidget(m_view);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(bar);
+    layout->addWidget(m_scroll, 1);
+
+    connect(m_zoomBox, &QComboBox::currentIndexChanged, this, &ReportPreview::ZoomBoxChanged);
+    connect(m_pageBox, &QSpinBox::valueChanged, this, [this](int n) { SetPage(n - 1); });
+    resize(900, 1000);
+    SetPage(0);
+}
+
+void ReportPreview::ZoomBoxChanged(int index)
+{
+    if (index == 0)
+        SetZoom(ZoomMode::WholePage);
+    else if (index == 1)
+        SetZoom(ZoomMode::PageWidth);
+    else
+        SetZoom(ZoomMode::Percent, m_zoomBox->itemData(index).toDouble());
+}
+
+void ReportPreview::SetPage(int page)
+{
+    m_page = qBound(0, page, qMax(m_engine.PageCount() - 1, 0));
+    UpdatePageView();
+}
+
+void ReportPreview::SetZoom(ZoomMode mode, double percent)
+{
+    m_zoomMode = mode;
+    m_percent = percent;
+    UpdatePageView();
+}
+
+double ReportPreview::Scale() const
+{
+    const QSizeF paper = m_engine.PaperSize(m_page);
+    const double screen = logicalDpiX() / 25.4;
+    const QSize room = m_scroll->viewport()->size() - QSize(16, 16);
+    switch (m_zoomMode) {
+    case ZoomMode::WholePage:
+        return qMax(0.5, qMin(room.width() / paper.width(), room.height() / paper.height()));
+    case ZoomMode::PageWidth:
+        return qMax(0.5, (room.width() - m_scroll->verticalScrollBar()->sizeHint().width()) / paper.width());
+    case ZoomMode::Percent:
+        break;
+    }
+    return screen * m_percent / 100.0;
+}
+
+void ReportPreview::UpdatePageView()
+{
+    const int count = m_engine.PageCount();
+    {
+        const QSignalBlocker block(m_pageBox);
+        m_pageBox->setRange(count > 0 ? 1 : 0, count);
+        m_pageBox->setValue(m_page + 1);
+    }
+    m_pageCount->setText(tr(" of %1 ").arg(count));
+    m_view->Show(m_page, Scale());
+}
+
+void ReportPreview::resizeEvent(QResizeEvent *event)
+{
+    QDialog::resizeEvent(event);
+    // The scroll area takes its new size when the layout runs, after this event.
+    if (m_zoomMode != ZoomMode::Percent)
+        QTimer::singleShot(0, this, [this] { UpdatePageView(); });
+}
+
+void ReportPreview::keyPressEvent(QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_PageDown: NextPage(); return;
+    case Qt::Key_PageUp: PriorPage(); return;
+    case Qt::Key_Home: if (event->modifiers() & Qt::ControlModifier) { FirstPage(); return; } break;
+    case Qt::Key_End: if (event->modifiers() & Qt::ControlModifier) { LastPage(); return; } break;
+    default: break;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+// Errors of the preview's own work are told to the operator here; no exception leaves a slot.
+void ReportPreview::RunGuarded(const std::function<void()> &work)
+{
+    try {
+        work();
+    } catch (const Exception &e) {
+        Dialogs::MessageDlg(e.Message(), MsgDlgType::Error, mbOK);
+    } catch (const std::exception &e) {
+        Dialogs::MessageDlg(QString::fromLocal8Bit(e.what()), MsgDlgType::Error, mbOK);
+    }
+}
+
+void ReportPreview::Print()
+{
+    RunGuarded([this] {
+        QPrinter printer(QPrinter::HighResolution);
+        const QSizeF paper = m_engine.PaperSize(m_page);
+        printer.setPageSize(QPageSize(paper, QPageSize::Millimeter));
+        printer.setPageOrientation(paper.width() > paper.height() ? QPageLayout::Landscape : QPageLayout::Portrait);
+        printer.setFullPage(true);
+        QPrintDialog dialog(&printer, this);
+        dialog.setMinMax(1, m_engine.PageCount());
+        dialog.setOption(QAbstractPrintDialog::PrintPageRange);
+        dialog.setOption(QAbstractPrintDialog::PrintCurrentPage);
+        if (dialog.exec() != QDialog::Accepted)
+            return;
+        int first = 0;
+        int last = m_engine.PageCount() - 1;
+        if (printer.printRange() == QPrinter::PageRange) {
+            first = printer.fromPage() - 1;
+            last = printer.toPage() - 1;
+        } else if (printer.printRange() == QPrinter::CurrentPage) {
+            first = last = m_page;
+        }
+        ProgressTicker ticker(this, tr("Printing..."));
+        PaintPages(m_engine, printer, first, last, [&ticker](int done, int total) { return ticker.Tick(done, total); });
+    });
+}
+
+void ReportPreview::PageSetup()
+{
+    RunGuarded([this] {
+        if (m_engine.GetDefinition().pages.isEmpty())
+            return;
+        const Page &page = m_engine.GetDefinition().pages.first();
+        QPrinter printer;
+        printer.setPageSize(QPageSize(QSizeF(page.landscape ? page.paperHeight : page.paperWidth,
+                                             page.landscape ? page.paperWidth : page.paperHeight),
+                                      QPageSize::Millimeter));
+        printer.setPageOrientation(page.landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+        printer.setPageMargins(QMarginsF(page.leftMargin, page.topMargin, page.rightMargin, page.bottomMargin),
+                               QPageLayout::Millimeter);
+        QPageSetupDialog dialog(&printer, this);
+        if (dialog.exec() != QDialog::Accepted)
+            return;
+        const QPageLayout layout = printer.pageLayout();
+        const QRectF full = layout.fullRect(QPageLayout::Millimeter);
+        m_engine.SetPaper(full.width(), full.height(), layout.orientation() == QPageLayout::Landscape,
+                          layout.margins(QPageLayout::Millimeter));
+        ProgressTicker ticker(this, tr("Preparing the report..."));
+        m_engine.Prepare([&ticker](qint64 done, qint64 total, int) { return ticker.Tick(done, total); });
+        SetPage(m_page);
+    });
+}
+
+void ReportPreview::ExportToPdf()
+{
+    RunGuarded([this] {
+        QString path = m_pdfFileForTests;
+        if (path.isEmpty()) {
+            const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+            const QString name = m_engine.GetDefinition().name.isEmpty() ? QStringLiteral("Report") : m_engine.GetDefinition().name;
+            path = QFileDialog::getSaveFileName(this, tr("Export to PDF"), folder + u'/' + name + QStringLiteral(".pdf"),
+                                                tr("PDF file (*.pdf)"));
+            if (path.isEmpty())
+                return;
+            if (!path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
+                path += QStringLiteral(".pdf");
+        }
+        ProgressTicker ticker(this, tr("Exporting to PDF..."));
+        ExportPdf(m_engine, path, [&ticker](int done, int total) { return ticker.Tick(done, total); });
+    });
+}
+
+} // namespace Report

@@ -1,0 +1,417 @@
+#include "reports/engine/ReportTemplate.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QXmlStreamReader>
+#include <algorithm>
+
+namespace Report {
+namespace {
+
+using Attrs = QXmlStreamAttributes;
+
+QString Attr(const Attrs &a, const char *name, const QString &fallback = QString())
+{
+    const QString key = QLatin1String(name);
+    return a.hasAttribute(key) ? a.value(key).toString() : fallback;
+}
+
+double Number(const Attrs &a, const char *name, double fallback)
+{
+    bool ok = false;
+    const double v = Attr(a, name).toDouble(&ok);
+    return ok ? v : fallback;
+}
+
+bool Flag(const Attrs &a, const char *name, bool fallback)
+{
+    const QString v = Attr(a, name);
+    if (v.isEmpty())
+        return fallback;
+    return v.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0 || v == QLatin1String("1");
+}
+
+QString FirstAttr(const Attrs &a, std::initializer_list<const char *> names)
+{
+    for (const char *n : names)
+        if (a.hasAttribute(QLatin1String(n)))
+            return a.value(QLatin1String(n)).toString();
+    return QString();
+}
+
+// "15", "ftLeft,ftTop" or "[ftLeft, ftTop]".
+int FrameLines(const QString &text)
+{
+    bool ok = false;
+    const int n = text.toInt(&ok);
+    if (ok)
+        return n;
+    int lines = 0;
+    const QString t = text.toLower();
+    if (t.contains(QLatin1String("ftleft"))) lines |= Frame::Left;
+    if (t.contains(QLatin1String("ftright"))) lines |= Frame::Right;
+    if (t.contains(QLatin1String("fttop"))) lines |= Frame::Top;
+    if (t.contains(QLatin1String("ftbottom"))) lines |= Frame::Bottom;
+    return lines;
+}
+
+Qt::PenStyle PenStyle(const QString &text)
+{
+    if (text == QLatin1String("fsDash")) return Qt::DashLine;
+    if (text == QLatin1String("fsDot")) return Qt::DotLine;
+    if (text == QLatin1String("fsDashDot")) return Qt::DashDotLine;
+    if (text == QLatin1String("fsDashDotDot")) return Qt::DashDotDotLine;
+    return Qt::SolidLine;
+}
+
+QColor ColorAttr(const Attrs &a, std::initializer_list<const char *> names, const QColor &fallback)
+{
+    const QString t = FirstAttr(a, names);
+    return t.isEmpty() ? fallback : ParseColor(t);
+}
+
+void ReadFrame(const Attrs &a, Frame &f)
+{
+    f.lines = FrameLines(Attr(a, "Frame.Typ", QStringLiteral("0")));
+    f.width = PixelsToMm(Number(a, "Frame.Width", 1));
+    f.color = ColorAttr(a, {"Frame.Color"}, Qt::black);
+    f.style = PenStyle(Attr(a, "Frame.Style"));
+}
+
+void ReadFont(const Attrs &a, Font &f)
+{
+    f.family = Attr(a, "Font.Name", f.family);
+    if (a.hasAttribute(QLatin1String("Font.Height")))
+        f.pointSize = std::abs(Number(a, "Font.Height", -13)) * 72.0 / 96.0;
+    f.pointSize = Number(a, "Font.Size", f.pointSize);
+    f.color = ColorAttr(a, {"Font.Color"}, f.color);
+    const QString style = Attr(a, "Font.Style");
+    bool ok = false;
+    int bits = style.toInt(&ok);
+    if (!ok) {
+        bits = 0;
+        if (style.contains(QLatin1String("fsBold"))) bits |= 1;
+        if (style.contains(QLatin1String("fsItalic"))) bits |= 2;
+        if (style.contains(QLatin1String("fsUnderline"))) bits |= 4;
+        if (style.contains(QLatin1String("fsStrikeOut"))) bits |= 8;
+    }
+    f.bold = bits & 1;
+    f.italic = bits & 2;
+    f.underline = bits & 4;
+    f.strikeOut = bits & 8;
+}
+
+Highlight ReadHighlight(const Attrs &a, const QString &prefix)
+{
+    const auto key = [&prefix](const char *n) { return (prefix + QLatin1String(n)).toLatin1(); };
+    Highlight h;
+    h.condition = Attr(a, key("Condition").constData());
+    h.fontColor = ColorAttr(a, {key("Font.Color").constData()}, QColor());
+    h.fill = ColorAttr(a, {key("Color").constData(), key("Fill.BackColor").constData()}, QColor());
+    h.visible = Flag(a, key("Visible").constData(), true);
+    return h;
+}
+
+QImage ReadPicture(const QString &hex)
+{
+    QByteArray bytes = QByteArray::fromHex(hex.toLatin1());
+    // The data may start with the length-prefixed name of the image class ("TPngImage").
+    if (bytes.size() > 2) {
+        const int n = quint8(bytes[0]);
+        if (n > 0 && n < 40 && bytes.size() > n + 1 && bytes[1] == 'T') {
+            const QByteArray name = bytes.mid(1, n);
+            if (std::all_of(name.cbegin(), name.cend(), [](char c) { return std::isalnum(quint8(c)); }))
+                bytes.remove(0, n + 1);
+        }
+    }
+    return QImage::fromData(bytes);
+}
+
+const QHash<QString, ObjectKind> &ObjectKinds()
+{
+    static const QHash<QString, ObjectKind> kinds{
+        {QStringLiteral("TfrxMemoView"), ObjectKind::Memo},
+        {QStringLiteral("TfrxLineView"), ObjectKind::Line},
+        {QStringLiteral("TfrxShapeView"), ObjectKind::Shape},
+        {QStringLiteral("TfrxGradientView"), ObjectKind::Gradient},
+        {QStringLiteral("TfrxPictureView"), ObjectKind::Picture},
+    };
+    return kinds;
+}
+
+const QHash<QString, BandKind> &BandKinds()
+{
+    static const QHash<QString, BandKind> kinds{
+        {QStringLiteral("TfrxReportTitle"), BandKind::ReportTitle},
+        {QStringLiteral("TfrxReportSummary"), BandKind::ReportSummary},
+        {QStringLiteral("TfrxPageHeader"), BandKind::PageHeader},
+        {QStringLiteral("TfrxPageFooter"), BandKind::PageFooter},
+        {QStringLiteral("TfrxGroupHeader"), BandKind::GroupHeader},
+        {QStringLiteral("TfrxGroupFooter"), BandKind::GroupFooter},
+        {QStringLiteral("TfrxMasterData"), BandKind::MasterData},
+    };
+    return kinds;
+}
+
+class Reader {
+public:
+    Reader(const QByteArray &xml, QString source, const LogSink &log) : m_xml(xml), m_source(std::move(source)), m_log(log) {}
+
+    Definition Read()
+    {
+        if (!m_xml.readNextStartElement())
+            Fail(QStringLiteral("no report element"));
+        if (m_xml.name() != QLatin1String("TfrxReport"))
+            Fail(QStringLiteral("\"%1\" is no report element").arg(m_xml.name()));
+        Definition def;
+        const Attrs a = m_xml.attributes();
+        def.name = Attr(a, "ReportOptions.Name");
+        def.doublePass = Flag(a, "EngineOptions.DoublePass", false);
+        while (m_xml.readNextStartElement()) {
+            const auto name = m_xml.name();
+            if (name == QLatin1String("Datasets"))
+                ReadItems([&def](const Attrs &i) {
+                    const QString n = FirstAttr(i, {"DataSetName", "DataSet"});
+                    if (!n.isEmpty())
+                        def.dataSets << n;
+                });
+            else if (name == QLatin1String("Variables"))
+                ReadItems([&def](const Attrs &i) { def.variables.push_back({Attr(i, "Name").trimmed(), VariableValue(Attr(i, "Value"))}); });
+            else if (name == QLatin1String("TfrxReportPage"))
+                def.pages.push_back(ReadPage());
+            else if (name == QLatin1String("TfrxDataPage") || name == QLatin1String("Styles"))
+                m_xml.skipCurrentElement();   // designer-only content
+            else
+                Skip(QStringLiteral("report element"));
+        }
+        if (m_xml.hasError())
+            Fail(m_xml.errorString());
+        return def;
+    }
+
+private:
+    [[noreturn]] void Fail(const QString &why)
+    {
+        throw EReportError(QStringLiteral("The report template \"%1\" cannot be read: %2 (line %3)")
+                               .arg(m_source, why).arg(m_xml.lineNumber()));
+    }
+
+    void Skip(const QString &what)
+    {
+        const QString name = Attr(m_xml.attributes(), "Name");
+        if (m_log)
+            m_log(QStringLiteral("Report template \"%1\": unknown %2 kind \"%3\"%4 skipped")
+                      .arg(QFileInfo(m_source).fileName(), what, m_xml.name().toString(),
+                           name.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(name)));
+        m_xml.skipCurrentElement();
+    }
+
+    template <typename F>
+    void ReadItems(F onItem)
+    {
+        while (m_xml.readNextStartElement()) {
+            onItem(m_xml.attributes());
+            m_xml.skipCurrentElement();
+        }
+    }
+
+    // A declared value is an expression; numbers and quoted texts are what templates hold.
+    static QVariant VariableValue(const QString &text)
+    {
+        const QString t = text.trimmed();
+        bool ok = false;
+        const double n = t.toDouble(&ok);
+        if (ok)
+            return t.contains(u'.') ? QVariant(n) : QVariant(qint64(n));
+        if (t.size() >= 2 && t.startsWith(u'\'') && t.endsWith(u'\''))
+            return t.mid(1, t.size() - 2);
+        return t;
+    }
+
+    Page ReadPage()
+    {
+        const Attrs a = m_xml.attributes();
+        Page p;
+        p.name = Attr(a, "Name");
+        p.landscape = Attr(a, "Orientation") == QLatin1String("poLandscape");
+        p.paperWidth = Number(a, "PaperWidth", p.landscape ? 297 : 210);
+        p.paperHeight = Number(a, "PaperHeight", p.landscape ? 210 : 297);
+        p.leftMargin = Number(a, "LeftMargin", 10);
+        p.rightMargin = Number(a, "RightMargin", 10);
+        p.topMargin = Number(a, "TopMargin", 10);
+        p.bottomMargin = Number(a, "BottomMargin", 10);
+        while (m_xml.readNextStartElement()) {
+            const auto kind = BandKinds().constFind(m_xml.name().toString());
+            if (kind == BandKinds().cend())
+                Skip(QStringLiteral("band"));
+            else
+                p.bands.push_back(ReadBand(*kind));
+        }
+        std::stable_sort(p.bands.begin(), p.bands.end(), [](const Band &x, const Band &y) { return x.top < y.top; });
+        return p;
+    }
+
+    Band ReadBand(BandKind kind)
+    {
+        const Attrs a = m_xml.attributes();
+        Band b;
+        b.kind = kind;
+        b.name = Attr(a, "Name");
+        b.top = Number(a, "Top", 0);
+        b.height = PixelsToMm(Number(a, "Height", 0));
+        b.visible = Flag(a, "Visible", true);
+        b.dataSet = FirstAttr(a, {"DataSetName", "DataSet"});
+        b.condition = Attr(a, "Condition");
+        b.reprintOnNewPage = Flag(a, "ReprintOnNewPage", false);
+        b.printIfDetailEmpty = Flag(a, "PrintIfDetailEmpty", false);
+        b.startNewPage = Flag(a, "StartNewPage", false);
+        while (m_xml.readNextStartElement()) {
+            const auto k = ObjectKinds().constFind(m_xml.name().toString());
+            if (k == ObjectKinds().cend())
+                Skip(QStringLiteral("object"));
+            else
+                b.objects.push_back(ReadObject(*k));
+        }
+        return b;
+    }
+
+    Object ReadObject(ObjectKind kind)
+    {
+        const Attrs a = m_xml.attributes();
+        Object o;
+        o.kind = kind;
+        o.name = Attr(a, "Name");
+        o.rect = QRectF(PixelsToMm(Number(a, "Left", 0)), PixelsToMm(Number(a, "Top", 0)),
+                        PixelsToMm(Number(a, "Width", 0)), PixelsToMm(Number(a, "Height", 0)));
+        o.visible = Flag(a, "Visible", true);
+        ReadFrame(a, o.frame);
+        o.fill = ColorAttr(a, {"Color", "Fill.BackColor"}, QColor());
+        switch (kind) {
+        case ObjectKind::Memo: ReadMemo(a, o); break;
+        case ObjectKind::Line:
+            o.diagonal = Flag(a, "Diagonal", false);
+            break;
+        case ObjectKind::Shape: {
+            const QString s = Attr(a, "Shape", QStringLiteral("skRectangle"));
+            o.shape = s == QLatin1String("skEllipse")          ? ShapeKind::Ellipse
+                      : s == QLatin1String("skRoundRectangle") ? ShapeKind::RoundRectangle
+                                                               : ShapeKind::Rectangle;
+            if (o.frame.lines == 0)
+                o.frame.lines = 15;   // a shape always has its outline
+            break;
+        }
+        case ObjectKind::Gradient:
+            o.beginColor = ColorAttr(a, {"BeginColor"}, Qt::white);
+            o.endColor = ColorAttr(a, {"EndColor"}, Qt::black);
+            o.horizontal = Attr(a, "Style", QStringLiteral("gsHorizontal")) != QLatin1String("gsVertical");
+            break;
+        case ObjectKind::Picture:
+            o.keepAspect = Flag(a, "KeepAspectRatio", true);
+            o.stretched = Flag(a, "Stretched", true);
+            o.center = Flag(a, "Center", false);
+            o.image = ReadPicture(Attr(a, "Picture.PropData"));
+            if (o.image.isNull() && m_log)
+                m_log(QStringLiteral("Report template \"%1\": picture \"%2\" has no readable image")
+                          .arg(QFileInfo(m_source).fileName(), o.name));
+            break;
+        }
+        // Child elements: the highlights of a memo; anything else is unknown here.
+        while (m_xml.readNextStartElement()) {
+            if (kind == ObjectKind::Memo && m_xml.name() == QLatin1String("Highlights"))
+                ReadItems([&o](const Attrs &i) { o.highlights.push_back(ReadHighlight(i, QString())); });
+            else if (kind == ObjectKind::Memo && m_xml.name() == QLatin1String("TfrxHighlight")) {
+                o.highlights.push_back(ReadHighlight(m_xml.attributes(), QString()));
+                m_xml.skipCurrentElement();
+            } else
+                Skip(QStringLiteral("object"));
+        }
+        return o;
+    }
+
+    static void ReadMemo(const Attrs &a, Object &o)
+    {
+        QString text = FirstAttr(a, {"Text", "Memo.UTF8W", "Memo.UTF8", "Memo.Text"});
+        text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+        o.text = text;
+        ReadFont(a, o.font);
+        const QString h = Attr(a, "HAlign", QStringLiteral("haLeft"));
+        const QString v = Attr(a, "VAlign", QStringLiteral("vaTop"));
+        Qt::Alignment al = h == QLatin1String("haRight")    ? Qt::AlignRight
+                           : h == QLatin1String("haCenter") ? Qt::AlignHCenter
+                           : h == QLatin1String("haBlock")  ? Qt::AlignJustify
+                                                            : Qt::AlignLeft;
+        al |= v == QLatin1String("vaBottom") ? Qt::AlignBottom : v == QLatin1String("vaCenter") ? Qt::AlignVCenter : Qt::AlignTop;
+        o.align = al;
+        o.wordWrap = Flag(a, "WordWrap", true);
+        o.formatString = Attr(a, "DisplayFormat.FormatStr");
+        const QString kind = Attr(a, "DisplayFormat.Kind", QStringLiteral("fkText"));
+        o.formatKind = kind == QLatin1String("fkNumeric")    ? ReportFormat::Kind::Numeric
+                       : kind == QLatin1String("fkDateTime") ? ReportFormat::Kind::DateTime
+                       : kind == QLatin1String("fkBoolean")  ? ReportFormat::Kind::Boolean
+                                                             : ReportFormat::Kind::Text;
+        if (a.hasAttribute(QLatin1String("Highlight.Condition")))
+            o.highlights.push_back(ReadHighlight(a, QStringLiteral("Highlight.")));
+    }
+
+    QXmlStreamReader m_xml;
+    QString m_source;
+    const LogSink &m_log;
+};
+
+} // namespace
+
+QColor ParseColor(const QString &text)
+{
+    static const QHash<QString, QRgb> names{
+        {QStringLiteral("clblack"), 0x000000},  {QStringLiteral("clmaroon"), 0x800000},
+        {QStringLiteral("clgreen"), 0x008000},  {QStringLiteral("clolive"), 0x808000},
+        {QStringLiteral("clnavy"), 0x000080},   {QStringLiteral("clpurple"), 0x800080},
+        {QStringLiteral("clteal"), 0x008080},   {QStringLiteral("clgray"), 0x808080},
+        {QStringLiteral("clsilver"), 0xC0C0C0}, {QStringLiteral("clred"), 0xFF0000},
+        {QStringLiteral("cllime"), 0x00FF00},   {QStringLiteral("clyellow"), 0xFFFF00},
+        {QStringLiteral("clblue"), 0x0000FF},   {QStringLiteral("clfuchsia"), 0xFF00FF},
+        {QStringLiteral("claqua"), 0x00FFFF},   {QStringLiteral("clwhite"), 0xFFFFFF},
+        {QStringLiteral("clmoneygreen"), 0xC0DCC0}, {QStringLiteral("clskyblue"), 0xA6CAF0},
+        {QStringLiteral("clcream"), 0xFFFBF0},  {QStringLiteral("clmedgray"), 0xA4A0A0},
+        {QStringLiteral("clwindowtext"), 0x000000}, {QStringLiteral("clwindow"), 0xFFFFFF},
+        {QStringLiteral("clbtnface"), 0xF0F0F0}, {QStringLiteral("clgraytext"), 0x808080},
+    };
+    const QString t = text.trimmed();
+    const QString l = t.toLower();
+    if (l == QLatin1String("clnone") || l == QLatin1String("cldefault") || t.isEmpty())
+        return QColor();
+    if (const auto it = names.constFind(l); it != names.cend())
+        return QColor::fromRgb(*it);
+    bool ok = false;
+    const qint64 n = t.startsWith(u'$') ? t.mid(1).toLongLong(&ok, 16) : t.toLongLong(&ok);
+    if (!ok)
+        return QColor(Qt::black);
+    const quint32 v = quint32(n);
+    if (v == 0x1FFFFFFF || v == 0x20000000)
+        return QColor();
+    if (v & 0xFF000000) {   // a system colour
+        switch (v & 0xFF) {
+        case 5: return QColor(Qt::white);
+        case 15: return QColor::fromRgb(0xF0F0F0);
+        case 17: return QColor::fromRgb(0x808080);
+        default: return QColor(Qt::black);
+        }
+    }
+    return QColor(int(v & 0xFF), int((v >> 8) & 0xFF), int((v >> 16) & 0xFF));
+}
+
+Definition ReadTemplate(const QByteArray &xml, const QString &sourceName, const LogSink &log)
+{
+    return Reader(xml, sourceName, log).Read();
+}
+
+Definition ReadTemplateFile(const QString &path, const LogSink &log)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        throw EReportError(QStringLiteral("The report template \"%1\" cannot be opened: %2").arg(path, f.errorString()));
+    return ReadTemplate(f.readAll(), path, log);
+}
+
+} // namespace Report

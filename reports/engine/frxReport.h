@@ -1,0 +1,66 @@
+#pragma once
+// The report component of the main window: holds one report definition (the built-in one until a
+// template is loaded), the report data sets by user name and the report variables; prepares the
+// report and shows it in the preview, from which the operator prints.
+#include "reports/engine/ReportEngine.h"
+
+#include <QObject>
+
+class QWidget;
+
+class TfrxReport : public QObject {
+    Q_OBJECT
+public:
+    // The definition the component carries from its creation.
+    static constexpr const char *BuiltInTemplate = ":/reports/frxReport1.fr3";
+
+    explicit TfrxReport(QObject *parent = nullptr);
+
+    // Assignment by name: Variables()["FromDate"] = 0; a name the template lacks is added.
+    class VariableRef {
+    public:
+        VariableRef(Report::Engine &engine, QString name) : m_engine(engine), m_name(std::move(name)) {}
+        VariableRef &operator=(const QVariant &value) { m_engine.SetVariable(m_name, value); return *this; }
+        operator QVariant() const { return m_engine.VariableValue(m_name); }
+    private:
+        Report::Engine &m_engine;
+        QString m_name;
+    };
+    class VariableList {
+    public:
+        explicit VariableList(Report::Engine &engine) : m_engine(engine) {}
+        VariableRef operator[](const QString &name) { return VariableRef(m_engine, name); }
+        int Count() const { return int(m_engine.Variables().size()); }
+    private:
+        Report::Engine &m_engine;
+    };
+    VariableList Variables() { return VariableList(m_engine); }
+
+    // Drops the definition held before and reads the file. A missing file raises EReportError
+    // when raiseWhenMissing, else returns false with an empty definition; a file that is no
+    // report template raises EReportError naming it.
+    bool LoadFromFile(const QString &fileName, bool raiseWhenMissing = true);
+    // The built-in definition again.
+    void LoadBuiltIn();
+
+    // Report data sets, by their user names; the component does not own them.
+    void AddDataSet(ReportDataSet *dataSet) { m_engine.AddDataSet(dataSet); }
+    void RemoveDataSet(ReportDataSet *dataSet) { m_engine.RemoveDataSet(dataSet); }
+
+    // Where the lines about skipped template content go (the error log).
+    void SetLogSink(Report::LogSink sink) { m_engine.SetLogSink(std::move(sink)); }
+
+    // Lays the report out (both passes); false when the operator cancelled.
+    bool PrepareReport(bool clearLastReport = true);
+    // Prepares with a progress dialog, then shows the preview (modal).
+    void ShowReport(bool clearLastReport = true);
+    // The preview of the prepared report, for callers that show it themselves.
+    QDialog *CreatePreview(QWidget *parent);
+
+    Report::Engine &Engine() { return m_engine; }
+    void SetPreviewParent(QWidget *parent) { m_previewParent = parent; }
+
+private:
+    Report::Engine m_engine;
+    QWidget *m_previewParent = nullptr;
+};

@@ -1,0 +1,642 @@
+// The band report engine: reading templates, laying pages out in two passes, drawing them (the
+// texts and their places as a recording paint device sees them), the report component, the data
+// set adapter on a real database and the PDF export.
+#include "reports/engine/DataSetReportSource.h"
+#include "reports/engine/ReportOutput.h"
+#include "reports/engine/ReportPreview.h"
+#include "reports/engine/frxReport.h"
+#include "platform/Clock.h"
+#include "store/dataaccess/DataSet.h"
+#include "support/DatabaseFixture.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPaintEngine>
+#include <QPainter>
+#include <QSpinBox>
+#include <QtTest>
+
+namespace {
+
+// Rows held by the test; the engine sees them only through the narrow interface.
+class RowsDataSet : public ReportDataSet {
+public:
+    RowsDataSet(QString name, QStringList fields, QVector<QVariantList> rows)
+        : m_name(std::move(name)), m_fields(std::move(fields)), m_rows(std::move(rows)) {}
+    QString UserName() const override { return m_name; }
+    void First() override { m_pos = 0; }
+    void Next() override { ++m_pos; }
+    bool Eof() const override { return m_pos >= m_rows.size(); }
+    bool HasField(const QString &f) const override { return m_fields.contains(f, Qt::CaseInsensitive); }
+    QVariant Value(const QString &f) const override
+    {
+        const int i = m_fields.indexOf(QRegularExpression(QRegularExpression::escape(f), QRegularExpression::CaseInsensitiveOption));
+        return Eof() || i < 0 || i >= m_rows[m_pos].size() ? QVariant() : m_rows[m_pos][i];
+    }
+    qint64 Position() const override { return m_pos; }
+    void Seek(qint64 p) override { m_pos = int(p); ++seeks; }
+    int seeks = 0;
+
+private:
+    QString m_name;
+    QStringList m_fields;
+    QVector<QVariantList> m_rows;
+    int m_pos = 0;
+};
+
+struct DrawnText {
+    QString text;
+    QPointF pos;     // mm, baseline start
+    QColor color;
+};
+
+// A paint device that keeps every text drawn on it with its place, in millimetres when the
+// painter draws in millimetres (1 device unit = 1 mm).
+class RecordingEngine : public QPaintEngine {
+public:
+    RecordingEngine() : QPaintEngine(AllFeatures) {}
+    bool begin(QPaintDevice *) override { return true; }
+    bool end() override { return true; }
+    void updateState(const QPaintEngineState &) override {}
+    void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override {}
+    void drawTextItem(const QPointF &p, const QTextItem &item) override
+    {
+        texts.push_back({item.text(), painter()->transform().map(p), painter()->pen().color()});
+    }
+    void drawPath(const QPainterPath &) override {}
+    void drawLines(const QLineF *lines, int count) override
+    {
+        for (int i = 0; i < count; ++i)
+            this->lines << painter()->transform().map(lines[i]);
+    }
+    void drawImage(const QRectF &r, const QImage &, const QRectF &, Qt::ImageConversionFlags) override
+    {
+        images << painter()->transform().mapRect(r);
+    }
+    void drawPolygon(const QPointF *, int, PolygonDrawMode) override {}
+    Type type() const override { return User; }
+    QVector<DrawnText> texts;
+    QVector<QLineF> lines;
+    QVector<QRectF> images;
+};
+
+class RecordingDevice : public QPaintDevice {
+public:
+    QPaintEngine *paintEngine() const override { return &m_engine; }
+    RecordingEngine &Engine() const { return m_engine; }
+    int metric(PaintDeviceMetric m) const override
+    {
+        switch (m) {
+        case PdmWidth: return 210;
+        case PdmHeight: return 297;
+        case PdmWidthMM: return 210;
+        case PdmHeightMM: return 297;
+        case PdmDpiX: case PdmDpiY: case PdmPhysicalDpiX: case PdmPhysicalDpiY: return 96;
+        case PdmDepth: return 32;
+        case PdmNumColors: return INT_MAX;
+        case PdmDevicePixelRatio: return 1;
+        case PdmDevicePixelRatioScaled: return int(QPaintDevice::devicePixelRatioFScale());
+        }
+        return 0;
+    }
+
+private:
+    mutable RecordingEngine m_engine;
+};
+
+QVector<DrawnText> DrawPage(Report::Engine &engine, int page, QVector<QLineF> *lines = nullptr, QVector<QRectF> *images = nullptr)
+{
+    RecordingDevice device;
+    {
+        QPainter p(&device);
+        engine.DrawPage(p, page);
+    }
+    if (lines)
+        *lines = device.Engine().lines;
+    if (images)
+        *images = device.Engine().images;
+    return device.Engine().texts;
+}
+
+QStringList Texts(const QVector<DrawnText> &drawn)
+{
+    QStringList out;
+    for (const DrawnText &d : drawn)
+        out << d.text;
+    return out;
+}
+
+const DrawnText *Find(const QVector<DrawnText> &drawn, const QString &text)
+{
+    for (const DrawnText &d : drawn)
+        if (d.text == text)
+            return &d;
+    return nullptr;
+}
+
+// Object positions in templates are screen pixels: 96 per inch.
+QString Px(double mm) { return QString::number(mm * 96 / 25.4, 'f', 4); }
+
+// A page 100 mm high with 10 mm margins: 80 mm of bands, of which the footer takes 10.
+QByteArray LayoutTemplate(bool reprint = true)
+{
+    return QStringLiteral(R"(<?xml version="1.0"?>
+<TfrxReport EngineOptions.DoublePass="True">
+  <TfrxReportPage Name="P" PaperWidth="100" PaperHeight="100" LeftMargin="10" RightMargin="10" TopMargin="10" BottomMargin="10">
+    <TfrxReportTitle Name="Title" Top="1" Height="%1"><TfrxMemoView Name="T" Left="0" Top="0" Width="%4" Height="%1" Text="Title"/></TfrxReportTitle>
+    <TfrxGroupHeader Name="Group" Top="2" Height="%1" Condition="Rows.&quot;Unit&quot;" ReprintOnNewPage="%5"><TfrxMemoView Name="G" Left="0" Top="0" Width="%4" Height="%1" Text="Unit [Rows.&quot;Unit&quot;]"/></TfrxGroupHeader>
+    <TfrxMasterData Name="Master" Top="3" Height="%2" DataSet="Rows"><TfrxMemoView Name="M" Left="0" Top="0" Width="%4" Height="%2" Text="Row [Rows.&quot;N&quot;]"/></TfrxMasterData>
+    <TfrxGroupFooter Name="GroupEnd" Top="4" Height="%1"><TfrxMemoView Name="GF" Left="0" Top="0" Width="%4" Height="%1" Text="End [Rows.&quot;Unit&quot;]"/></TfrxGroupFooter>
+    <TfrxReportSummary Name="Sum" Top="5" Height="%1"><TfrxMemoView Name="S" Left="0" Top="0" Width="%4" Height="%1" Text="Summary"/></TfrxReportSummary>
+    <TfrxPageFooter Name="Foot" Top="6" Height="%3"><TfrxMemoView Name="F" Left="0" Top="0" Width="%4" Height="%3" Text="Page [Page] of [TotalPages]"/></TfrxPageFooter>
+  </TfrxReportPage>
+</TfrxReport>)")
+        .arg(Px(10), Px(10), Px(10), Px(80), reprint ? QStringLiteral("True") : QStringLiteral("False"))
+        .toUtf8();
+}
+
+QVector<QVariantList> UnitRows(const QVector<int> &perUnit)
+{
+    QVector<QVariantList> rows;
+    int n = 0;
+    for (int u = 0; u < perUnit.size(); ++u)
+        for (int i = 0; i < perUnit[u]; ++i)
+            rows.push_back({QStringLiteral("U%1").arg(u + 1), ++n});
+    return rows;
+}
+
+QStringList PageTexts(Report::Engine &engine, int page)
+{
+    return Texts(DrawPage(engine, page));
+}
+
+QVector<QVariantList> BatchRows(int count, int negativeEvery = 0)
+{
+    QVector<QVariantList> rows;
+    for (int i = 0; i < count; ++i) {
+        const double target = negativeEvery && i % negativeEvery == 0 ? -1.0 : 10.5 + i;
+        rows.push_back({QStringLiteral("1001"), QStringLiteral("SAND%1").arg(i), QStringLiteral("T%1").arg(i),
+                        QStringLiteral("2021-03-04 %1:15:00").arg(6 + i % 12, 2, 10, QChar(u'0')), 3, QStringLiteral("2021-03-04 18:20:00"),
+                        20.25 + i, target});
+    }
+    return rows;
+}
+
+const QStringList kBatchFields{QStringLiteral("DovraID"), QStringLiteral("Product"), QStringLiteral("TruckID"),
+                               QStringLiteral("DateTime"), QStringLiteral("NoOfBuckets"), QStringLiteral("EndDateTime"),
+                               QStringLiteral("TotalWeight"), QStringLiteral("StartWeight")};
+
+} // namespace
+
+class TestReportEngine : public QObject {
+    Q_OBJECT
+    QString m_dir;
+    QStringList m_log;
+
+    QString WriteFile(const QString &name, const QByteArray &bytes)
+    {
+        QFile f(m_dir + u'/' + name);
+        if (!f.open(QIODevice::WriteOnly))
+            qFatal("cannot write fixture");
+        f.write(bytes);
+        return f.fileName();
+    }
+    Report::LogSink Logger() { return [this](const QString &l) { m_log << l; }; }
+
+private slots:
+    void initTestCase()
+    {
+        m_dir = DatabaseFixture::TempDir();
+        Clock::Fix(QDateTime(QDate(2026, 12, 13), QTime(9, 30, 0)));
+    }
+    void init() { m_log.clear(); }
+
+    void readsEveryBandAndObjectKind()
+    {
+        const QByteArray xml = R"(<?xml version="1.0"?>
+<TfrxReport ReportOptions.Name="Kinds" EngineOptions.DoublePass="True">
+  <Datasets><item DataSetName="Rows"/></Datasets>
+  <Variables><item Name="FromDate" Value="0"/><item Name="Title" Value="'Loads'"/></Variables>
+  <TfrxDataPage Name="Data"/>
+  <TfrxReportPage Name="P" PaperWidth="297" PaperHeight="210" Orientation="poLandscape" LeftMargin="5" RightMargin="6" TopMargin="7" BottomMargin="8">
+    <TfrxPageFooter Name="PF" Top="90" Height="37.79528"/>
+    <TfrxReportTitle Name="RT" Top="10" Height="96">
+      <TfrxMemoView Name="M" Left="96" Top="0" Width="192" Height="19" Font.Name="Arial" Font.Height="-16" Font.Style="5" Font.Color="clMaroon"
+        HAlign="haRight" VAlign="vaCenter" WordWrap="False" Frame.Typ="8" Frame.Color="clGray" Frame.Width="2" Color="$00FF0000"
+        DisplayFormat.FormatStr="%2.2ft" DisplayFormat.Kind="fkNumeric" Text="a&#13;&#10;b" Highlight.Font.Color="clRed" Highlight.Condition="&lt;X&gt; &lt; 0">
+        <Highlights><item Condition="1 = 1" Visible="False"/></Highlights>
+      </TfrxMemoView>
+      <TfrxLineView Name="L" Left="0" Top="10" Width="0" Height="50" Diagonal="True" Frame.Width="3"/>
+      <TfrxShapeView Name="S" Shape="skEllipse" Left="0" Top="0" Width="10" Height="10"/>
+      <TfrxGradientView Name="G" BeginColor="clSilver" EndColor="16777215" Style="gsVertical" Width="96" Height="10"/>
+      <TfrxPictureView Name="Pic" Width="20" Height="20" KeepAspectRatio="False" Picture.PropData="%PNG%"/>
+    </TfrxReportTitle>
+    <TfrxPageHeader Name="PH" Top="20" Height="10"/>
+    <TfrxGroupHeader Name="GH" Top="30" Height="10" Condition="Rows.&quot;U&quot;" ReprintOnNewPage="True" StartNewPage="True"/>
+    <TfrxMasterData Name="MD" Top="40" Height="10" DataSet="Rows" PrintIfDetailEmpty="True"/>
+    <TfrxGroupFooter Name="GF" Top="50" Height="10"/>
+    <TfrxReportSummary Name="RS" Top="60" Height="10"/>
+  </TfrxReportPage>
+</TfrxReport>)";
+        QBuffer png;
+        png.open(QIODevice::WriteOnly);
+        QImage(4, 3, QImage::Format_RGB32).save(&png, "PNG");
+        const QByteArray hex = QByteArray("09") + QByteArray("TPngImage").toHex() + png.data().toHex();
+        const Report::Definition def = Report::ReadTemplate(QByteArray(xml).replace("%PNG%", hex), QStringLiteral("kinds.fr3"), Logger());
+        QCOMPARE(m_log, QStringList());
+        QCOMPARE(def.name, QStringLiteral("Kinds"));
+        QVERIFY(def.doublePass);
+        QCOMPARE(def.dataSets, QStringList{QStringLiteral("Rows")});
+        QCOMPARE(def.variables.size(), 2);
+        QCOMPARE(def.variables[0].value, QVariant(qint64(0)));
+        QCOMPARE(def.variables[1].value, QVariant(QStringLiteral("Loads")));
+        QCOMPARE(def.pages.size(), 1);
+        const Report::Page &p = def.pages[0];
+        QVERIFY(p.landscape);
+        QCOMPARE(p.paperWidth, 297.0);
+        QCOMPARE(p.rightMargin, 6.0);
+        QCOMPARE(p.bottomMargin, 8.0);
+        // Bands come in designer order whatever their order in the file.
+        QList<Report::BandKind> kinds;
+        for (const Report::Band &b : p.bands)
+            kinds << b.kind;
+        using K = Report::BandKind;
+        QCOMPARE(kinds, (QList<K>{K::ReportTitle, K::PageHeader, K::GroupHeader, K::MasterData, K::GroupFooter, K::ReportSummary, K::PageFooter}));
+        QVERIFY(qAbs(p.bands.last().height - 10.0) < 1e-4);   // 37.795 px
+        QCOMPARE(p.bands[2].condition, QStringLiteral("Rows.\"U\""));
+        QVERIFY(p.bands[2].reprintOnNewPage && p.bands[2].startNewPage);
+        QCOMPARE(p.bands[3].dataSet, QStringLiteral("Rows"));
+        QVERIFY(p.bands[3].printIfDetailEmpty);
+
+        const QVector<Report::Object> &o = p.bands[0].objects;
+        QCOMPARE(o.size(), 5);
+        QCOMPARE(o[0].kind, Report::ObjectKind::Memo);
+        QCOMPARE(o[0].rect, QRectF(25.4, 0, 50.8, 19 * 25.4 / 96));
+        QCOMPARE(o[0].text, QStringLiteral("a\nb"));
+        QCOMPARE(o[0].font.pointSize, 12.0);
+        QVERIFY(o[0].font.bold && !o[0].font.italic && o[0].font.underline);
+        QCOMPARE(o[0].font.color, QColor(128, 0, 0));
+        QCOMPARE(o[0].align, Qt::AlignRight | Qt::AlignVCenter);
+        QVERIFY(!o[0].wordWrap);
+        QCOMPARE(o[0].frame.lines, int(Report::Frame::Bottom));
+        QCOMPARE(o[0].frame.color, QColor(128, 128, 128));
+        QCOMPARE(o[0].fill, QColor(0, 0, 255));   // blue-green-red order
+        QCOMPARE(o[0].formatKind, ReportFormat::Kind::Numeric);
+        QCOMPARE(o[0].formatString, QStringLiteral("%2.2ft"));
+        QCOMPARE(o[0].highlights.size(), 2);
+        QCOMPARE(o[0].highlights[0].fontColor, QColor(255, 0, 0));
+        QVERIFY(o[0].highlights[0].visible);
+        QVERIFY(!o[0].highlights[1].visible);
+        QCOMPARE(o[1].kind, Report::ObjectKind::Line);
+        QVERIFY(o[1].diagonal);
+        QCOMPARE(o[2].shape, Report::ShapeKind::Ellipse);
+        QCOMPARE(o[3].kind, Report::ObjectKind::Gradient);
+        QVERIFY(!o[3].horizontal);
+        QCOMPARE(o[3].endColor, QColor(Qt::white));
+        QCOMPARE(o[4].image.size(), QSize(4, 3));
+        QVERIFY(!o[4].keepAspect);
+    }
+
+    void unknownKindsAreSkippedWithALine()
+    {
+        const QByteArray xml = R"(<TfrxReport>
+  <TfrxReportPage Name="P">
+    <TfrxChild Name="Child1" Height="10"><TfrxMemoView Name="Inside"/></TfrxChild>
+    <TfrxMasterData Name="MD" Height="10" DataSet="Rows">
+      <TfrxBarcodeView Name="Code1" Left="0" Top="0"/>
+      <TfrxMemoView Name="Kept" Text="x"/>
+    </TfrxMasterData>
+  </TfrxReportPage>
+  <TfrxDialogPage Name="Dlg"/>
+</TfrxReport>)";
+        const Report::Definition def = Report::ReadTemplate(xml, QStringLiteral("/tmp/odd.fr3"), Logger());
+        QCOMPARE(m_log, (QStringList{
+                            QStringLiteral("Report template \"odd.fr3\": unknown band kind \"TfrxChild\" (Child1) skipped"),
+                            QStringLiteral("Report template \"odd.fr3\": unknown object kind \"TfrxBarcodeView\" (Code1) skipped"),
+                            QStringLiteral("Report template \"odd.fr3\": unknown report element kind \"TfrxDialogPage\" (Dlg) skipped")}));
+        QCOMPARE(def.pages[0].bands.size(), 1);
+        QCOMPARE(def.pages[0].bands[0].objects.size(), 1);
+    }
+
+    void brokenFilesRaiseNamingTheFile_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("not xml") << QByteArray("PK\x03\x04 this is a zip");
+        QTest::newRow("cut short") << QByteArray("<TfrxReport><TfrxReportPage Name=\"P\"><TfrxMasterData");
+        QTest::newRow("other xml") << QByteArray("<html><body/></html>");
+        QTest::newRow("empty") << QByteArray();
+    }
+    void brokenFilesRaiseNamingTheFile()
+    {
+        QFETCH(QByteArray, bytes);
+        const QString path = WriteFile(QStringLiteral("broken.fr3"), bytes);
+        TfrxReport report;
+        try {
+            report.LoadFromFile(path, false);
+            QFAIL("no error raised");
+        } catch (const EReportError &e) {
+            QVERIFY2(e.Message().contains(path), qPrintable(e.Message()));
+            QCOMPARE(e.ClassName(), QStringLiteral("EReportError"));
+        }
+        QCOMPARE(report.Engine().GetDefinition().pages.size(), 0);   // the old definition is gone
+    }
+
+    void builtInDefinitionAndLoadFromFile()
+    {
+        TfrxReport report;
+        const Report::Definition &def = report.Engine().GetDefinition();
+        QCOMPARE(def.pages.size(), 1);
+        QCOMPARE(def.pages[0].paperWidth, 210.0);
+        QCOMPARE(def.pages[0].paperHeight, 297.0);
+        QCOMPARE(def.pages[0].leftMargin, 5.0);
+        QCOMPARE(def.pages[0].bottomMargin, 5.0);
+        QCOMPARE(def.variables.size(), 0);
+        QCOMPARE(def.dataSets.size(), 6);
+        QList<double> heights;
+        for (const Report::Band &b : def.pages[0].bands)
+            heights << qRound(b.height * 100) / 100.0;
+        QCOMPARE(heights, (QList<double>{27, 16, 15, 7}));
+
+        report.Variables()[QStringLiteral("FromDate")] = 0;
+        QCOMPARE(report.Variables().Count(), 1);
+        // A template's own variables take the values set after loading; others are added.
+        const QString path = WriteFile(QStringLiteral("vars.fr3"),
+                                       "<TfrxReport><Variables><item Name=\"PrintDownloadDate\" Value=\"0\"/></Variables></TfrxReport>");
+        QVERIFY(report.LoadFromFile(path, false));
+        QCOMPARE(report.Variables().Count(), 1);
+        QCOMPARE(QVariant(report.Variables()[QStringLiteral("FromDate")]), QVariant());
+        report.Variables()[QStringLiteral("PrintDownloadDate")] = 1;
+        report.Variables()[QStringLiteral("ToDate")] = 45000.5;
+        QCOMPARE(report.Variables().Count(), 2);
+        QCOMPARE(QVariant(report.Variables()[QStringLiteral("printdownloaddate")]), QVariant(1));
+        QVERIFY(!report.LoadFromFile(m_dir + QStringLiteral("/missing.fr3"), false));
+        QCOMPARE(report.Variables().Count(), 0);
+        QVERIFY_THROWS_EXCEPTION(EReportError, report.LoadFromFile(m_dir + QStringLiteral("/missing.fr3"), true));
+    }
+
+    void pagesBreakWithFooterOnEveryPage()
+    {
+        // 80 mm per page, footer 10: title + group header + 5 rows on page 1 (70 mm).
+        Report::Engine engine;
+        engine.SetLogSink(Logger());
+        engine.SetDefinition(Report::ReadTemplate(LayoutTemplate(), QStringLiteral("layout"), Logger()));
+        RowsDataSet rows(QStringLiteral("Rows"), {QStringLiteral("Unit"), QStringLiteral("N")}, UnitRows({12}));
+        engine.AddDataSet(&rows);
+        QVERIFY(engine.Prepare());
+        QCOMPARE(engine.PageCount(), 3);
+        QCOMPARE(PageTexts(engine, 0), (QStringList{"Title", "Unit U1", "Row 1", "Row 2", "Row 3", "Row 4", "Row 5", "Page 1 of 3"}));
+        // The group header repeats at the top of the next page while its group lasts.
+        QCOMPARE(PageTexts(engine, 1), (QStringList{"Unit U1", "Row 6", "Row 7", "Row 8", "Row 9", "Row 10", "Row 11", "Page 2 of 3"}));
+        QCOMPARE(PageTexts(engine, 2), (QStringList{"Unit U1", "Row 12", "End U1", "Summary", "Page 3 of 3"}));
+        for (int page = 0; page < 3; ++page) {
+            const QVector<Report::Placement> bands = engine.PagePlacements(page);
+            QCOMPARE(bands.last().band->name, QStringLiteral("Foot"));
+            QVERIFY(qAbs(bands.last().top - 80.0) < 1e-3);   // 100 - 10 margin - 10 footer
+        }
+        QCOMPARE(m_log, QStringList());
+    }
+
+    void newGroupWhenConditionChanges()
+    {
+        Report::Engine engine;
+        engine.SetDefinition(Report::ReadTemplate(LayoutTemplate(false), QStringLiteral("layout"), Logger()));
+        RowsDataSet rows(QStringLiteral("Rows"), {QStringLiteral("Unit"), QStringLiteral("N")}, UnitRows({2, 1, 5}));
+        engine.AddDataSet(&rows);
+        QVERIFY(engine.Prepare());
+        QCOMPARE(engine.PageCount(), 3);
+        QCOMPARE(PageTexts(engine, 0), (QStringList{"Title", "Unit U1", "Row 1", "Row 2", "End U1", "Unit U2", "Row 3", "Page 1 of 3"}));
+        // Without "reprint on new page" a continued group starts the page with its rows.
+        QCOMPARE(PageTexts(engine, 1), (QStringList{"End U2", "Unit U3", "Row 4", "Row 5", "Row 6", "Row 7", "Row 8", "Page 2 of 3"}));
+        QCOMPARE(PageTexts(engine, 2), (QStringList{"End U3", "Summary", "Page 3 of 3"}));
+    }
+
+    void pagesAreDrawnAgainInAnyOrder()
+    {
+        Report::Engine engine;
+        engine.SetDefinition(Report::ReadTemplate(LayoutTemplate(), QStringLiteral("layout"), Logger()));
+        RowsDataSet rows(QStringLiteral("Rows"), {QStringLiteral("Unit"), QStringLiteral("N")}, UnitRows({30, 40}));
+        engine.AddDataSet(&rows);
+        QVERIFY(engine.Prepare());
+        const QStringList last = PageTexts(engine, engine.PageCount() - 1);
+        const QStringList first = PageTexts(engine, 0);
+        QCOMPARE(PageTexts(engine, engine.PageCount() - 1), last);
+        QCOMPARE(PageTexts(engine, 0), first);
+        QCOMPARE(first.first(), QStringLiteral("Title"));
+        QVERIFY(last.contains(QStringLiteral("Row 70")));
+    }
+
+    void emptyDataSetGivesOnePage()
+    {
+        Report::Engine engine;
+        engine.SetDefinition(Report::ReadTemplate(LayoutTemplate(), QStringLiteral("layout"), Logger()));
+        RowsDataSet rows(QStringLiteral("Rows"), {QStringLiteral("Unit"), QStringLiteral("N")}, {});
+        engine.AddDataSet(&rows);
+        QVERIFY(engine.Prepare());
+        QCOMPARE(engine.PageCount(), 1);
+        QCOMPARE(PageTexts(engine, 0), (QStringList{"Title", "Summary", "Page 1 of 1"}));
+    }
+
+    void prepareCanBeCancelled()
+    {
+        Report::Engine engine;
+        engine.SetDefinition(Report::ReadTemplate(LayoutTemplate(), QStringLiteral("layout"), Logger()));
+        RowsDataSet rows(QStringLiteral("Rows"), {QStringLiteral("Unit"), QStringLiteral("N")}, UnitRows({100}));
+        engine.AddDataSet(&rows);
+        int calls = 0;
+        QVERIFY(!engine.Prepare([&calls](qint64, qint64, int pages) { ++calls; return pages < 3; }));
+        QCOMPARE(calls, 3);
+        QCOMPARE(engine.PageCount(), 0);
+    }
+
+    void builtInPageDrawsTheReport()
+    {
+        TfrxReport report;
+        report.SetLogSink(Logger());
+        RowsDataSet batches(QStringLiteral("EventQueryDataSet"), kBatchFields, BatchRows(40, 3));
+        RowsDataSet download(QStringLiteral("DownLoadEventQueryDataSet"), {QStringLiteral("DateTime")},
+                             {{QStringLiteral("2021-03-04 17:02:00")}});
+        RowsDataSet unit(QStringLiteral("EquipmentQueryDataSet"), {QStringLiteral("SerialNumber"), QStringLiteral("Description")},
+                         {{QStringLiteral("1001"), QStringLiteral("Loader North")}});
+        report.AddDataSet(&batches);
+        report.AddDataSet(&download);
+        report.AddDataSet(&unit);
+        QVERIFY(report.PrepareReport());
+        Report::Engine &engine = report.Engine();
+        // 297 - 10 margins - 7 footer = 280 mm: 27 title + 16 group + 15 per batch.
+        QCOMPARE(engine.PageCount(), 3);
+        QVector<QLineF> lines;
+        QVector<QRectF> images;
+        const QVector<DrawnText> page1 = DrawPage(engine, 0, &lines, &images);
+        const QStringList texts = Texts(page1);
+        QVERIFY(texts.contains(QStringLiteral("Halverin Loader Log Report")));
+        QVERIFY(texts.contains(QStringLiteral("04 Mar 2021 05:02:pm")));
+        QCOMPARE(texts.count(QStringLiteral("Loader Number :")), 1);
+        QVERIFY(texts.contains(QStringLiteral("Loader North")));
+        QVERIFY(texts.contains(QStringLiteral("Date   /   Time")));
+        QCOMPARE(texts.count(QStringLiteral("Strt:")), 15);
+        QVERIFY(texts.contains(QStringLiteral("Printed on: 13/12/2026 at 09:30:00") + QString(27, u' ') + QStringLiteral("Page 1 of 3"))
+                || texts.filter(QStringLiteral("Page 1 of 3")).size() == 1);
+        // Rows 0, 3, 6, ... have a negative target: their target, product and truck are hidden.
+        QCOMPARE(texts.count(QStringLiteral("Target")), 10);
+        QCOMPARE(texts.count(QStringLiteral("Product")), 10);
+        QCOMPARE(texts.count(QStringLiteral("Truck")), 10);
+        QCOMPARE(texts.count(QStringLiteral("Total")), 15);
+        QVERIFY(!texts.contains(QStringLiteral("SAND0")) && !texts.contains(QStringLiteral("T0")));
+        QVERIFY(texts.contains(QStringLiteral("SAND1")) && texts.contains(QStringLiteral("T1")));
+        QVERIFY(!texts.contains(QStringLiteral("-1.00t")));
+        QVERIFY(texts.contains(QStringLiteral("20.25t")));
+        QVERIFY(texts.contains(QStringLiteral("11.50t")));
+        // Places: the title is centred on the page; "Strt:" starts at the left margin; the
+        // first batch follows the title (27 mm) and the group header (16 mm).
+        const DrawnText *title = Find(page1, QStringLiteral("Halverin Loader Log Report"));
+        QVERIFY(title->pos.x() > 60 && title->pos.x() < 105);
+        QCOMPARE(title->color, QColor(Qt::white));
+        const DrawnText *strt = Find(page1, QStringLiteral("Strt:"));
+        QVERIFY(qAbs(strt->pos.x() - 5.5) < 0.5);
+        QVERIFY(strt->pos.y() > 5 + 27 + 16 && strt->pos.y() < 5 + 27 + 16 + 7);
+        QCOMPARE(strt->color, QColor(128, 0, 0));
+        const DrawnText *footer = nullptr;
+        for (const DrawnText &d : page1)
+            if (d.text.endsWith(QLatin1String("Page 1 of 3")))
+                footer = &d;
+        QVERIFY(footer);
+        QVERIFY(footer->text.startsWith(QLatin1String("Printed on: ")));
+        QVERIFY(footer->text.contains(QStringLiteral(" at 09:30:00") + QString(27, u' ') + QStringLiteral("Page 1 of 3")));
+        QVERIFY(footer->pos.y() > 285 && footer->pos.y() < 292);
+        QCOMPARE(images.size(), 1);   // the logo, at the right end of the title band
+        QVERIFY(images[0].right() <= 205.01 && images[0].left() > 150);
+        // The group header is printed again on the next page.
+        const QStringList texts2 = PageTexts(engine, 1);
+        QCOMPARE(texts2.count(QStringLiteral("Loader Number :")), 1);
+        QVERIFY(!texts2.contains(QStringLiteral("Halverin Loader Log Report")));
+        QVERIFY(texts2.filter(QStringLiteral("Page 2 of 3")).size() == 1);
+        QCOMPARE(m_log, QStringList());
+    }
+
+    void shippedTemplatesRead()
+    {
+        const QString dir = qEnvironmentVariable("HV_SOURCE_DIR") + QStringLiteral("/resources/reports/");
+        for (const char *name : {"HalverinUSB Event Dwnl_Report.fr3", "HalverinUSB Event All_Report.fr3"}) {
+            TfrxReport report;
+            report.SetLogSink(Logger());
+            QVERIFY(report.LoadFromFile(dir + QLatin1String(name)));
+            RowsDataSet batches(QStringLiteral("EventQueryDataSet"), kBatchFields + QStringList{QStringLiteral("Description")},
+                                BatchRows(30));
+            RowsDataSet download(QStringLiteral("DownLoadEventQueryDataSet"), {QStringLiteral("DownLoad"), QStringLiteral("DateTime")},
+                                 {{7, QStringLiteral("2021-03-04 17:02:00")}});
+            RowsDataSet unit(QStringLiteral("EquipmentQueryDataSet"), {QStringLiteral("SerialNumber"), QStringLiteral("Description")}, {});
+            report.AddDataSet(&batches);
+            report.AddDataSet(&download);
+            report.AddDataSet(&unit);
+            report.Variables()[QStringLiteral("FromDate")] = 0;
+            report.Variables()[QStringLiteral("ToDate")] = 0;
+            report.Variables()[QStringLiteral("PrintDownloadDate")] = 1;
+            QVERIFY(report.PrepareReport());
+            QVERIFY(report.Engine().PageCount() >= 2);
+            const QStringList texts = PageTexts(report.Engine(), 0);
+            QVERIFY(texts.contains(QStringLiteral("All dates")));
+            QVERIFY(texts.filter(QStringLiteral("Page 1 of ")).size() == 1);
+            QVERIFY2(m_log.isEmpty(), qPrintable(m_log.join(u'\n')));
+        }
+        // The installed copies sit next to the program.
+        const QString bin = qEnvironmentVariable("HV_BUILD_DIR") + QStringLiteral("/bin/");
+        QVERIFY(QFile::exists(bin + QStringLiteral("HalverinUSB Event Dwnl_Report.fr3")));
+        QVERIFY(QFile::exists(bin + QStringLiteral("HalverinUSB Event All_Report.fr3")));
+    }
+
+    void readsThroughTheDataAccessLayer()
+    {
+        const QString file = DatabaseFixture::MakeDatabase(m_dir + QStringLiteral("/report.mdb"));
+        DatabaseFixture::Fill(file, 3, 45);
+        DatabaseFixture::Exec(file, QStringLiteral("INSERT INTO EquipmentTable (SerialNumber, Description) VALUES "
+                                                   "('1000', 'Loader A'), ('1001', 'Loader B'), ('1002', 'Loader C')"));
+        Connection connection;
+        connection.SetConnectionString(QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=") + file + u';');
+        connection.Open();
+        Query query(&connection);
+        query.SQL().Add(QStringLiteral(
+            "SELECT EventTable.DownLoad, EventTable.Product,  EventTable.TruckID, EventTable.DateTime,  EventTable.NoOfBuckets, "
+            "EventTable.EndDateTime, EventTable.TotalWeight,  EventTable.StartWeight,  DownLoadReqTable.DownLoad, "
+            "DownLoadReqTable.DovraID, EquipmentTable.Description FROM EquipmentTable INNER JOIN (EventTable INNER JOIN "
+            "DownloadReqTable ON EventTable.DownLoad = DownloadReqTable.DownLoad) ON EquipmentTable.SerialNumber = "
+            "DownloadReqTable.DovraID ORDER BY DownloadReqTable.DovraID, DownLoadReqTable.DownLoad, EquipmentTable.Description, "
+            "EventTable.DateTime;"));
+        query.Open();
+        DataSetReportSource source(QStringLiteral("EventQueryDataSet"), &query);
+        TfrxReport report;
+        report.SetLogSink(Logger());
+        QVERIFY(report.LoadFromFile(qEnvironmentVariable("HV_SOURCE_DIR") + QStringLiteral("/resources/reports/HalverinUSB Event All_Report.fr3")));
+        report.AddDataSet(&source);
+        QVERIFY(report.PrepareReport());
+        QStringList all;
+        for (int page = report.Engine().PageCount() - 1; page >= 0; --page)
+            all = PageTexts(report.Engine(), page) + all;
+        QCOMPARE(all.count(QStringLiteral("Strt:")), 45);
+        QStringList units = all.filter(QRegularExpression(QStringLiteral("^Loader [ABC]$")));
+        units.removeDuplicates();
+        QCOMPARE(units.size(), 3);
+        QCOMPARE(all.count(QStringLiteral("12.25t")), 45);
+        QVERIFY(all.contains(QStringLiteral("End of loader 1002")));
+        // Unknown names (DownLoadEventQueryDataSet is not given here) are told once each.
+        QVERIFY(m_log.isEmpty() || m_log.filter(QStringLiteral("unknown data set")).size() == m_log.size());
+    }
+
+    void pdfExportWritesEveryPage()
+    {
+        Report::Engine engine;
+        engine.SetDefinition(Report::ReadTemplate(LayoutTemplate(), QStringLiteral("layout"), Logger()));
+        RowsDataSet rows(QStringLiteral("Rows"), {QStringLiteral("Unit"), QStringLiteral("N")}, UnitRows({20}));
+        engine.AddDataSet(&rows);
+        QVERIFY(engine.Prepare());
+        const QString path = m_dir + QStringLiteral("/out.pdf");
+        QVERIFY(Report::ExportPdf(engine, path));
+        QFile pdf(path);
+        QVERIFY(pdf.open(QIODevice::ReadOnly));
+        const QByteArray bytes = pdf.readAll();
+        QVERIFY(bytes.startsWith("%PDF-"));
+        QCOMPARE(bytes.count("/Type /Page\n") + bytes.count("/Type /Page "), engine.PageCount());
+        pdf.close();
+        // A cancelled export leaves the earlier file as it was.
+        QVERIFY(!Report::ExportPdf(engine, path, [](int done, int) { return done < 2; }));
+        QCOMPARE(DatabaseFixture::FileBytes(path), bytes);
+    }
+
+    void previewNavigatesAndZooms()
+    {
+        Report::Engine engine;
+        engine.SetDefinition(Report::ReadTemplate(LayoutTemplate(), QStringLiteral("layout"), Logger()));
+        RowsDataSet rows(QStringLiteral("Rows"), {QStringLiteral("Unit"), QStringLiteral("N")}, UnitRows({60}));
+        engine.AddDataSet(&rows);
+        QVERIFY(engine.Prepare());
+        Report::ReportPreview preview(engine);
+        auto *count = preview.findChild<QLabel *>(QStringLiteral("PageCount"));
+        QCOMPARE(count->text(), QStringLiteral(" of %1 ").arg(engine.PageCount()));
+        preview.LastPage();
+        QCOMPARE(preview.CurrentPage(), engine.PageCount() - 1);
+        preview.NextPage();
+        QCOMPARE(preview.CurrentPage(), engine.PageCount() - 1);
+        preview.findChild<QSpinBox *>(QStringLiteral("PageNumber"))->setValue(3);
+        QCOMPARE(preview.CurrentPage(), 2);
+        preview.FirstPage();
+        preview.PriorPage();
+        QCOMPARE(preview.CurrentPage(), 0);
+        preview.SetZoom(Report::ReportPreview::ZoomMode::Percent, 200);
+        const double twice = preview.Scale();
+        preview.SetZoom(Report::ReportPreview::ZoomMode::Percent, 100);
+        QCOMPARE(twice, 2 * preview.Scale());
+        QCOMPARE(preview.findChild<QWidget *>(QStringLiteral("PreviewPage"))->width(), qRound(100 * preview.Scale()));
+        const QString path = m_dir + QStringLiteral("/preview.pdf");
+        preview.SetPdfFileForTests(path);
+        preview.ExportToPdf();
+        QVERIFY(QFile::exists(path));
+    }
+};
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    TestReportEngine test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_reportengine.moc"
