@@ -32,7 +32,15 @@ using OutStr_t = std::array<std::uint8_t, 21>;
 
 class HidLink {
 public:
-    explicit HidLink(TnrHid &hid) : m_hid(hid) {}
+    explicit HidLink(TnrHid &hid) : HidLink(hid, m_own.USBEnabled, m_own.DvrIDPos, m_own.ClrLogState) {}
+    // A link whose switch, unit-ID position and clear-display state are the main window's own
+    // fields, so the window and the link never hold two copies of them.
+    HidLink(TnrHid &hid, bool &usbEnabled, std::uint16_t &dvrIDPos, std::uint8_t &clrLogState)
+        : USBEnabled(usbEnabled), DvrIDPos(dvrIDPos), ClrLogState(clrLogState), m_hid(hid)
+    {
+    }
+    HidLink(const HidLink &) = delete;
+    HidLink &operator=(const HidLink &) = delete;
 
     // The logger: its vendor and product id in the instance id, or its product name (both exact).
     static bool IsLogger(const TnrDevice &device);
@@ -59,17 +67,24 @@ public:
     // One tick of the clear timer; false when the timer must be switched off.
     bool ClearLogStateMachine();
 
-    bool USBEnabled = false;  // master switch; nothing sets it
-    std::uint16_t DvrIDPos = 1026;
+    bool &USBEnabled;  // master switch; nothing sets it
+    std::uint16_t &DvrIDPos;
+    std::uint8_t &ClrLogState;  // 0 idle, 1 clear requested, 2 clear sent
     std::uint16_t LogPos = 0;
     bool LogPage2 = false;
-    std::uint8_t ClrLogState = 0;  // 0 idle, 1 clear requested, 2 clear sent
     OutStr_t OutStr{};
 
 private:
+    struct OwnState {
+        bool USBEnabled = false;
+        std::uint16_t DvrIDPos = 1026;
+        std::uint8_t ClrLogState = 0;
+    };
+
     void send(std::uint8_t group, std::uint8_t code, std::uint16_t param1, std::uint16_t param2);
 
     TnrHid &m_hid;
+    OwnState m_own;  // used when no window lends its fields
 };
 
 // The debug page's event-word decoder.

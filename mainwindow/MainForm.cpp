@@ -3,7 +3,9 @@
 #include "core/ErrorLog.h"
 #include "core/SettingOn.h"
 #include "mainwindow/FileListPage.h"
+#include "mainwindow/FirmwareCopyButton.h"
 #include "mainwindow/HandlerBoundary.h"
+#include "mainwindow/HidLinkPage.h"
 #include "mainwindow/LogImportPage.h"
 #include "mainwindow/PageCtrlInput.h"
 #include "mainwindow/TableCheck.h"
@@ -66,6 +68,9 @@ TMainFrm::TMainFrm(QWidget *parent)
     USBConnectTimer = makeTimer("USBConnectTimer", 2000);
     USBQueryTimer = makeTimer("USBQueryTimer", 150);
     ClrLogTimer = makeTimer("ClrLogTimer", 150);
+
+    // The HID component and the link over it; the link stays closed.
+    m_hidLink = std::make_unique<HidLinkPage>(*this);
 
     // The file list chain: drive box -> folder list -> file list; the letters come from the volumes.
     ui->DriveComboBox->SetDriveSource([] {
@@ -152,6 +157,8 @@ void TMainFrm::ConnectHandlers()
     ConnectHandler(USBConnectTimer, &QTimer::timeout, this, &TMainFrm::USBConnectTimerTimer);
     ConnectHandler(USBQueryTimer, &QTimer::timeout, this, &TMainFrm::USBQueryTimerTimer);
     ConnectHandler(ClrLogTimer, &QTimer::timeout, this, &TMainFrm::ClrLogTimerTimer);
+    m_hidLink->Connect();
+    FirmwareCopyButton::Connect(*this);
     ConnectHandler(ui->CheckFileListBox, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
         CheckFilePopupMenu->popup(ui->CheckFileListBox->viewport()->mapToGlobal(pos));
     });
@@ -211,7 +218,7 @@ void TMainFrm::FormDestroy()
 
 void TMainFrm::DisconnectUSB()
 {
-    // The HID link is never opened in this release, so there is nothing to close.
+    m_hidLink->DisconnectUSB();
 }
 
 // Bound to no control: kept for a menu that closes the link and then the window.
@@ -236,7 +243,7 @@ void TMainFrm::USBQueryTimerTimer()
 
 void TMainFrm::ClrLogTimerTimer()
 {
-    ClrLogTimer->stop();
+    ClearLogStateMachine();
 }
 
 void TMainFrm::ApplicationEventsException(const std::exception &E)

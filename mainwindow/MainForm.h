@@ -17,6 +17,7 @@
 class DataSetModel;
 class DataSource;
 class FileListPage;
+class HidLinkPage;
 class LogImportPage;
 class PageCtrlInput;
 class QBuffer;
@@ -24,6 +25,8 @@ class QLabel;
 class QMenu;
 class QTimer;
 class TableCheck;
+class TnrHid;
+struct TMessage;
 
 namespace Ui {
 class TMainFrm;
@@ -102,6 +105,25 @@ public:
     QString FileNameText() const;
     std::uint16_t DwnldRecrd() const;
 
+    // ---- HID command link and debug page (HidLinkPage); the link is never opened
+    TnrHid *nrHid1 = nullptr;
+    void ConnectUSB();
+    void GetDovraID();
+    void GetBoardType();
+    void ClearLog();
+    void SendQuery(const std::uint16_t &QueryPos);
+    void LoadTxMemo(const QString &Cmnd);
+    void ClearLogStateMachine();
+    // Runs on the component's reading thread.
+    void nrHid1AfterReceive(TnrHid *Com, const quint8 *Buffer, quint32 Received);
+    void WMDeviceChange(TMessage &Msg);
+    HidLinkPage &HidLinkPart() { return *m_hidLink; }
+
+    // ---- firmware copy (FirmwareCopyButton)
+    QString USBFat;
+    QString SourceFile;
+    QString GetHardDiskPartitionType(QChar DriveLetter);
+
 public slots:
     // ---- window
     void FormCreate();
@@ -137,6 +159,26 @@ public slots:
     void DisplayUnitRegister();
     void QueryEventByDownLoad();
     void DBPrintBtnClick();
+    // ---- HID link and debug page
+    void ConnectBtnClick();
+    void DisconnectBtnClick();
+    void ConnectSelectClick();
+    void DisconnectSelectClick();
+    void DownloadSelectClick();
+    void QueryBtnClick();
+    void GetDovraIDBtnClick();
+    void ReadBoardTypeGBClick();
+    void DownloadBtnClick();
+    void DownLoadStopGBClick();
+    void USBStateMachine();
+    void ClearLogGBClick();
+    void nrHid1Close();
+    void GetLogEventGBClick();
+    void SaveToDataBaseGBClick();
+    void MemoDblClick();
+    void AdvGlowButton1Click();
+    // ---- firmware copy
+    void CopyFirmwareBTNClick();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -158,6 +200,7 @@ private:
     std::unique_ptr<LogImportPage> m_import;
     std::unique_ptr<ViewerPage> m_viewer;
     std::unique_ptr<TableCheck> m_tableCheck;
+    std::unique_ptr<HidLinkPage> m_hidLink;
 
     QLabel *m_statusPanels[5] = {};
     bool m_statusRed = false;

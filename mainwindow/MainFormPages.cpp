@@ -1,7 +1,10 @@
 // The window's handlers of its pages and concerns: each forwards to the part that holds the work.
 #include "mainwindow/MainForm.h"
 
+#include "core/FirmwareCopy.h"
 #include "mainwindow/FileListPage.h"
+#include "mainwindow/FirmwareCopyButton.h"
+#include "mainwindow/HidLinkPage.h"
 #include "mainwindow/LogImportPage.h"
 #include "mainwindow/TableCheck.h"
 #include "store/L3Data.h"
@@ -87,3 +90,45 @@ void TMainFrm::DisplayUnitRegister() {}
 void TMainFrm::QueryEventByDownLoad() { m_viewer->QueryEventByDownLoad(); }
 // No event calls it.
 void TMainFrm::DBPrintBtnClick() { m_viewer->PrintBtnClick(); }
+
+// ---- HID link and debug page
+void TMainFrm::ConnectUSB() { m_hidLink->ConnectUSB(); }
+void TMainFrm::GetDovraID() { m_hidLink->Link().GetDovraID(); }
+void TMainFrm::GetBoardType() { m_hidLink->Link().GetBoardType(); }
+void TMainFrm::ClearLog() { m_hidLink->Link().ClearLog(); }
+void TMainFrm::SendQuery(const std::uint16_t &QueryPos) { m_hidLink->Link().SendQuery(QueryPos); }
+void TMainFrm::LoadTxMemo(const QString &Cmnd) { m_hidLink->LoadTxMemo(Cmnd); }
+void TMainFrm::ClearLogStateMachine() { m_hidLink->ClearLogStateMachine(); }
+// No reply is processed.
+void TMainFrm::nrHid1AfterReceive(TnrHid *, const quint8 *, quint32) {}
+void TMainFrm::WMDeviceChange(TMessage &)
+{
+    if (m_hidLink)
+        m_hidLink->DeviceChange();
+}
+void TMainFrm::ConnectBtnClick() { ConnectUSB(); }
+void TMainFrm::DisconnectBtnClick() { DisconnectUSB(); }
+// No event calls it.
+void TMainFrm::ConnectSelectClick() { ConnectUSB(); }
+// No event calls it.
+void TMainFrm::DisconnectSelectClick() { DisconnectUSB(); }
+// No event calls it.
+void TMainFrm::DownloadSelectClick() { DownloadBtnClick(); }
+// No event calls it.
+void TMainFrm::QueryBtnClick() { m_hidLink->Link().QueryBtnClick(); }
+void TMainFrm::GetDovraIDBtnClick() { m_hidLink->GetDovraIDBtnClick(); }
+void TMainFrm::ReadBoardTypeGBClick() { GetBoardType(); }
+void TMainFrm::DownloadBtnClick() { m_hidLink->DownloadBtnClick(); }
+void TMainFrm::DownLoadStopGBClick() { USBState = 0; }
+// No event calls it.
+void TMainFrm::USBStateMachine() { USBState = 0; }
+void TMainFrm::ClearLogGBClick() { m_hidLink->ClearLogGBClick(); }
+void TMainFrm::nrHid1Close() { nrHid1->SetActive(false); }
+void TMainFrm::GetLogEventGBClick() { m_hidLink->GetLogEventGBClick(); }
+void TMainFrm::SaveToDataBaseGBClick() { m_hidLink->SaveToDataBaseGBClick(); }
+void TMainFrm::MemoDblClick() { m_hidLink->MemoDblClick(); }
+void TMainFrm::AdvGlowButton1Click() { m_hidLink->ClearMemos(); }
+
+// ---- firmware copy
+void TMainFrm::CopyFirmwareBTNClick() { FirmwareCopyButton::Click(*this); }
+QString TMainFrm::GetHardDiskPartitionType(QChar DriveLetter) { return FirmwareCopy::GetHardDiskPartitionType(DriveLetter); }

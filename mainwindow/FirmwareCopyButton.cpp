@@ -1,0 +1,24 @@
+#include "mainwindow/FirmwareCopyButton.h"
+
+#include "core/FirmwareCopy.h"
+#include "core/USBAttached.h"
+#include "mainwindow/HandlerBoundary.h"
+#include "mainwindow/MainForm.h"
+#include "ui_MainForm.h"
+
+namespace FirmwareCopyButton {
+
+void Connect(TMainFrm &form)
+{
+    ConnectHandler(form.ui->CopyFirmwareBTN, &QPushButton::clicked, &form, &TMainFrm::CopyFirmwareBTNClick);
+}
+
+void Click(TMainFrm &form)
+{
+    FirmwareCopy::Environment env;
+    env.FirstUsbDrive = [] { return FirstUsbDrive(); };
+    env.GetMyDocuments = [&form] { return form.GetMyDocuments(); };
+    FirmwareCopy::CopyToStick(form.USBDrv, form.USBFat, form.SourceFile, env);
+}
+
+}  // namespace FirmwareCopyButton

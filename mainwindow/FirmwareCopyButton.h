@@ -1,0 +1,12 @@
+#pragma once
+// "Copy Firmware to USB": the window's part of the firmware copy (its drive, documents folder
+// and fields); the copy itself is FirmwareCopy's.
+class TMainFrm;
+
+namespace FirmwareCopyButton {
+
+// Connects the button through the window's connect helper.
+void Connect(TMainFrm &form);
+void Click(TMainFrm &form);
+
+}  // namespace FirmwareCopyButton
