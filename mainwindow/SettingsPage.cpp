@@ -153,6 +153,9 @@ void SettingsPage::LoadDatabaseFile()
         Info->SetVariable(ivDATABASENAME, WinPath::ExtractFileName(file));
     }
     m_form.Reload();
+    // The viewer's unit description belonged to the previous database.
+    if (!file.isEmpty())
+        m_form.DBGridDataSetRGClick();
 }
 
 void SettingsPage::PasswordChanged()

@@ -94,7 +94,11 @@ void UnitRegisterPage::Connect()
 {
     DBNavigator *nav = ui->UnitRegisterNavigator;
     ConnectHandler(nav, &DBNavigator::Pressed, nav, &DBNavigator::Click);
-    ConnectHandler(ui->DBAdvEdit1, &QLineEdit::textEdited, m_description, &DBEdit::Write);
+    // The grid shows the row being edited from its edit buffer, so it shows the typing at once.
+    ConnectHandler(ui->DBAdvEdit1, &QLineEdit::textEdited, m_description, [this](const QString &text) {
+        m_description->Write(text);
+        ui->UnitRegisterSG->viewport()->update();
+    });
 }
 
 void UnitRegisterPage::Bind()

@@ -354,6 +354,10 @@ private slots:
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write(QByteArray(4096, 'x'));
         }
+        DatabaseFixture::Exec(dmDataBase->L3ADOConnection->FileName(),
+                              QStringLiteral("INSERT INTO EquipmentTable (SerialNumber, Description) VALUES ('1000', 'Old Site')"));
+        MainFrm->DBGridDataSetRGClick();
+        QCOMPARE(MainFrm->DownloadLBLData(), QStringLiteral("Old Site"));
         BrowseAnswer seen;
         AnswerBrowse(file, seen);
         Child<QAction>("LoadDatabaseFile1")->trigger();
@@ -368,6 +372,7 @@ private slots:
             QCOMPARE(Info->ReturnVariable(ivDATABASENAME).toString(), QStringLiteral("Site.mdb"));
             QCOMPARE(NumEvents(), QStringLiteral("5"));
             QCOMPARE(grid->model()->index(0, 2).data().toString(), QStringLiteral("2000"));
+            QCOMPARE(MainFrm->DownloadLBLData(), QString());  // unit 2000 is not registered there
             return;
         }
         QCOMPARE(Info->ReturnVariable(ivDATABASEPATH).toString(), m_folder);

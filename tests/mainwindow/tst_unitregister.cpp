@@ -244,6 +244,7 @@ private slots:
         QCOMPARE(Units()->GetState(), DataSet::dsEdit);
         QVERIFY(NavButton("Post")->isEnabled());
         QCOMPARE(StoredUnits()[0], QStringLiteral("1000=Loader One"));
+        QCOMPARE(Grid()->model()->index(0, 2).data().toString(), QStringLiteral("Front Loader"));
 
         if (leave == QLatin1String("grid")) {
             const QRect cell = Grid()->visualRect(Grid()->model()->index(1, 1));
