@@ -5,6 +5,7 @@
 #include "mainwindow/FileListControls.h"
 #include "mainwindow/HandlerBoundary.h"
 #include "mainwindow/MainForm.h"
+#include "mainwindow/adpMRU.h"
 #include "platform/Dialogs.h"
 #include "platform/Exception.h"
 #include "store/L3Data.h"
@@ -193,6 +194,7 @@ void LogImportPage::FileLoadLogs()
     const QString &fileName = m_form.OpenDialogFileName;
     if (!QFileInfo(fileName).isFile())
         return;
+    m_form.adpMRU1->AddItem(fileName);
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         throw EInOutError(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, file.errorString()),

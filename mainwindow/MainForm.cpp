@@ -8,6 +8,9 @@
 #include "mainwindow/HidLinkPage.h"
 #include "mainwindow/LogImportPage.h"
 #include "mainwindow/PageCtrlInput.h"
+#include "mainwindow/SettingsPage.h"
+#include "mainwindow/UnitRegisterPage.h"
+#include "mainwindow/adpMRU.h"
 #include "mainwindow/TableCheck.h"
 #include "mainwindow/ShutDown.h"
 #include "platform/Clock.h"
@@ -88,6 +91,17 @@ TMainFrm::TMainFrm(QWidget *parent)
 
     BuildStatusBar();
     m_viewer->SetUpGrid();
+
+    // Unit register, settings page, recently-used files (in memory only: no key, no menu).
+    m_unitRegister = std::make_unique<UnitRegisterPage>(*this);
+    m_unitRegister->SetUp();
+    m_settings = std::make_unique<SettingsPage>(*this);
+    m_settings->SetUp();
+    adpMRU1 = new TadpMRU(this);
+    adpMRU1->setObjectName(QStringLiteral("adpMRU1"));
+    adpMRU1->SetMaxItems(20);
+    adpMRU1->Loaded();
+
     m_pageInput = new PageCtrlInput(ui->PageCtrl, this, [this] { PageCtrlChange(); });
     ConnectHandlers();
 }
@@ -173,6 +187,8 @@ void TMainFrm::ConnectHandlers()
     m_fileList->Connect();
     m_import->Connect();
     m_viewer->Connect();
+    m_unitRegister->Connect();
+    m_settings->Connect();
 }
 
 QString TMainFrm::GetMyDocuments() const

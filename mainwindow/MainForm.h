@@ -27,6 +27,11 @@ class QTimer;
 class TableCheck;
 class TnrHid;
 struct TMessage;
+// unit register, settings page, recently-used files
+class QFileDialog;
+class SettingsPage;
+class TadpMRU;
+class UnitRegisterPage;
 
 namespace Ui {
 class TMainFrm;
@@ -123,6 +128,16 @@ public:
     QString USBFat;
     QString SourceFile;
     QString GetHardDiskPartitionType(QChar DriveLetter);
+    // ---- unit register (UnitRegisterPage), settings page (SettingsPage), recently-used files
+    DataSource *UnitRegisterDS = nullptr;
+    DataSetModel *UnitRegisterModel = nullptr;
+    QFileDialog *RegistryBrowse = nullptr;
+    TadpMRU *adpMRU1 = nullptr;
+    void UpDateRegistrySettings();
+    // Fills the settings grid, activates the batch and download data sets, shows the batch count.
+    void Reload();
+    // Only the batch count NumEvents, from the batch table.
+    void RefreshNumEvents();
 
 public slots:
     // ---- window
@@ -179,6 +194,22 @@ public slots:
     void AdvGlowButton1Click();
     // ---- firmware copy
     void CopyFirmwareBTNClick();
+    // ---- unit register
+    void UnitRegisterNavigatorBtnInsert(QObject *Sender);
+    void UnitRegisterNavigatorBtnPost(QObject *Sender);
+    // ---- settings page, file check boxes, database file, record clearing
+    void ReloadBtnClick();
+    void SaveBtnClick();
+    void BrowseBtnClick();
+    void LoadDatabaseFile1Click();
+    void PasswordEDTChange();
+    void SetPswrdBtnClick();
+    void RegisterStrGridCanEditCell(QObject *Sender, int ARow, int ACol, bool &CanEdit);
+    void DeleteOnReadCBClick();
+    void BackupOnReadCBClick();
+    void SuppressWarningsCBClick();
+    void CheckLogIn(QObject *Sender);
+    void ClearOldRecordsClick();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -201,6 +232,8 @@ private:
     std::unique_ptr<ViewerPage> m_viewer;
     std::unique_ptr<TableCheck> m_tableCheck;
     std::unique_ptr<HidLinkPage> m_hidLink;
+    std::unique_ptr<UnitRegisterPage> m_unitRegister;
+    std::unique_ptr<SettingsPage> m_settings;
 
     QLabel *m_statusPanels[5] = {};
     bool m_statusRed = false;

@@ -5,6 +5,7 @@
 #include "core/WindowPlacement.h"
 #include "mainwindow/HandlerBoundary.h"
 #include "mainwindow/TableCheck.h"
+#include "mainwindow/UnitRegisterPage.h"
 #include "core/UsbDetector.h"
 #include "platform/Dialogs.h"
 #include "platform/VersionInfo.h"
@@ -159,6 +160,9 @@ void TMainFrm::FormShow()
     // First, so that a step below that fails leaves the window placed and its status bar on screen.
     PlaceWindow();
     WatchForFrame();
+
+    // The unit register's data source names the data module's unit table.
+    m_unitRegister->Bind();
 
     AppPath = ProgramFolder();
     ui->NumEvents->setText(QStringLiteral("0"));

@@ -6,6 +6,9 @@
 #include "mainwindow/FirmwareCopyButton.h"
 #include "mainwindow/HidLinkPage.h"
 #include "mainwindow/LogImportPage.h"
+#include "mainwindow/SettingsPage.h"
+#include "mainwindow/UnitRegisterPage.h"
+#include "reports/ClearRecords.h"
 #include "mainwindow/TableCheck.h"
 #include "store/L3Data.h"
 #include "ui_MainForm.h"
@@ -30,6 +33,7 @@ void TMainFrm::PageCtrlChange()
         ui->SetPswrdBtn->setEnabled(false);
         ui->PasswordEDT->setFocus();
         ui->PasswordEDT->clear();
+        UpDateRegistrySettings();
         const bool supervisor = LogInState == 2;
         for (QWidget *w : {static_cast<QWidget *>(ui->RegisterStrGrid), static_cast<QWidget *>(ui->ReloadBtn),
                            static_cast<QWidget *>(ui->SaveBtn), static_cast<QWidget *>(ui->BrowseBtn)})
@@ -132,3 +136,34 @@ void TMainFrm::AdvGlowButton1Click() { m_hidLink->ClearMemos(); }
 // ---- firmware copy
 void TMainFrm::CopyFirmwareBTNClick() { FirmwareCopyButton::Click(*this); }
 QString TMainFrm::GetHardDiskPartitionType(QChar DriveLetter) { return FirmwareCopy::GetHardDiskPartitionType(DriveLetter); }
+// ---- unit register
+void TMainFrm::UnitRegisterNavigatorBtnInsert(QObject *) { m_unitRegister->Insert(); }
+void TMainFrm::UnitRegisterNavigatorBtnPost(QObject *) { m_unitRegister->Post(); }
+
+// ---- settings page, file check boxes, database file, record clearing
+void TMainFrm::UpDateRegistrySettings() { m_settings->UpDateRegistrySettings(); }
+void TMainFrm::Reload() { m_settings->Reload(); }
+void TMainFrm::RefreshNumEvents()
+{
+    ui->NumEvents->setText(QString::number(dmDataBase->L3HalvernEventTbl->RecordCount()));
+}
+void TMainFrm::ReloadBtnClick() { Reload(); }
+void TMainFrm::SaveBtnClick() { m_settings->Save(); }
+void TMainFrm::BrowseBtnClick() { m_settings->Browse(); }
+void TMainFrm::LoadDatabaseFile1Click() { m_settings->LoadDatabaseFile(); }
+void TMainFrm::PasswordEDTChange() { m_settings->PasswordChanged(); }
+void TMainFrm::SetPswrdBtnClick() { m_settings->LogIn(); }
+void TMainFrm::RegisterStrGridCanEditCell(QObject *, int ARow, int ACol, bool &CanEdit)
+{
+    SettingsPage::CanEditCell(ARow, ACol, CanEdit);
+}
+void TMainFrm::DeleteOnReadCBClick() { m_settings->FileBoxClicked(ui->DeleteOnReadCB, ui->BackupOnReadCB); }
+void TMainFrm::BackupOnReadCBClick() { m_settings->FileBoxClicked(ui->BackupOnReadCB, ui->DeleteOnReadCB); }
+void TMainFrm::SuppressWarningsCBClick() { m_settings->SuppressWarningsClicked(); }
+// Bound to no event and called by nothing.
+void TMainFrm::CheckLogIn(QObject *) {}
+void TMainFrm::ClearOldRecordsClick()
+{
+    ClearRecrds->ShowForToday();
+    Reload();
+}

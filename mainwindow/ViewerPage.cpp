@@ -1,55 +1,31 @@
 #include "mainwindow/ViewerPage.h"
 
+#include "mainwindow/DBGridModel.h"
 #include "mainwindow/HandlerBoundary.h"
 #include "mainwindow/MainForm.h"
 #include "platform/Dialogs.h"
 #include "store/L3Data.h"
-#include "store/dataaccess/DataSetModel.h"
+#include "store/dataaccess/DBEdit.h"
+#include "store/dataaccess/DBNavigator.h"
 #include "ui_MainForm.h"
 
 #include <QFileInfo>
 #include <QHeaderView>
-#include <QPalette>
 #include <QScopeGuard>
 #include <QTableView>
 
 namespace {
 
-// The grid's model: float columns are shown through EventDBGridGetFloatFormat, and column 0,
-// which has no field, looks like the fixed column it stands for. The view calls it from Qt
-// code, so its reads run inside the handler boundary.
-class ViewerGridModel : public DataSetModel {
+// The grid's model: float columns are shown through EventDBGridGetFloatFormat.
+class ViewerGridModel : public DBGridModel {
 public:
-    ViewerGridModel(DataSource *source, TMainFrm *form) : DataSetModel(source, form), m_form(form) {}
-
-    QVariant data(const QModelIndex &index, int role) const override
-    {
-        QVariant result;
-        RunHandler([&] { result = FormattedData(index, role); });
-        return result;
-    }
-
-    int rowCount(const QModelIndex &parent = {}) const override
-    {
-        int rows = 0;
-        RunHandler([&] { rows = DataSetModel::rowCount(parent); });
-        return rows;
-    }
-
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
-    {
-        QVariant result;
-        RunHandler([&] { result = DataSetModel::headerData(section, orientation, role); });
-        return result;
-    }
+    ViewerGridModel(DataSource *source, TMainFrm *form) : DBGridModel(source, form), m_form(form) {}
 
 private:
-    QVariant FormattedData(const QModelIndex &index, int role) const
+    QVariant CellData(const QModelIndex &index, int role) const override
     {
-        if (role == Qt::BackgroundRole && index.column() == 0)
-            return m_form->palette().brush(QPalette::Button);
         if (role == Qt::DisplayRole && index.isValid()) {
-            if (const Field *field = FieldAt(index.column()); field && field->DataType() == ftFloat) {
+            if (const Field *field = ColumnField(this, index.column()); field && field->DataType() == ftFloat) {
                 const QVariant value = DataSetModel::data(index, Qt::EditRole);
                 if (!value.isValid() || value.isNull())
                     return value;
@@ -60,19 +36,7 @@ private:
                     return QString::asprintf(format.toLatin1().constData(), value.toDouble());
             }
         }
-        return DataSetModel::data(index, role);
-    }
-
-    const Field *FieldAt(int column) const
-    {
-        const DataSource *source = Source();
-        const DataSet *ds = source && source->Enabled() ? source->GetDataSet() : nullptr;
-        if (!ds || !ds->Active())
-            return nullptr;
-        const QVector<Column> columns = Columns();
-        if (columns.isEmpty())
-            return column < ds->FieldCount() ? ds->Fields(column) : nullptr;
-        return column < columns.size() ? ds->FindField(columns[column].fieldName) : nullptr;
+        return DBGridModel::CellData(index, role);
     }
 
     TMainFrm *m_form;
@@ -118,6 +82,10 @@ void ViewerPage::SetUpGrid()
     grid->horizontalHeader()->setFixedHeight(22);
     // Tab moves on to the next control instead of along the grid's cells.
     grid->setTabKeyNavigation(false);
+
+    ui->MainDBNav->SetVisibleButtons({DBNavigator::nbFirst, DBNavigator::nbPrior, DBNavigator::nbNext,
+                                      DBNavigator::nbLast});
+    ui->MainDBNav->SetDataSource(m_form.MainDBGridDS);
 }
 
 void ViewerPage::Connect()
@@ -129,13 +97,9 @@ void ViewerPage::Connect()
     ConnectHandler(grid->horizontalHeader(), &QHeaderView::sectionClicked, form,
                    [form](int section) { form->EventDBGridClickCell(0, section); });
 
-    const std::pair<QAbstractButton *, TAdvNavigateBtn> buttons[] = {
-        {ui->MainDBNavFirst, nbFirst}, {ui->MainDBNavPrior, nbPrior}, {ui->MainDBNavNext, nbNext},
-        {ui->MainDBNavLast, nbLast}};
-    for (const auto &[button, kind] : buttons) {
-        const TAdvNavigateBtn which = kind;
-        ConnectHandler(button, &QAbstractButton::clicked, form, [this, which] { NavButtonClick(which); });
-    }
+    DBNavigator *nav = ui->MainDBNav;
+    ConnectHandler(nav, &DBNavigator::Pressed, nav, &DBNavigator::Click);
+    ConnectHandler(nav, &DBNavigator::Clicked, form, &TMainFrm::MainDBNavClick);
 
     for (QAbstractButton *item : {static_cast<QAbstractButton *>(ui->DBGridDataSetRGDownLoads),
                                   static_cast<QAbstractButton *>(ui->DBGridDataSetRGEventData)})
@@ -222,21 +186,6 @@ bool ViewerPage::ListDownLoads()
     query->ParamByName(QStringLiteral("DownLoad"))->SetValue(downloads->FieldByName(QStringLiteral("DownLoad"))->Value());
     query->Open();
     return true;
-}
-
-// What the navigator does itself before it reports the click.
-void ViewerPage::NavButtonClick(TAdvNavigateBtn Button)
-{
-    DataSet *ds = m_form.MainDBGridDS->GetDataSet();
-    if (!ds || !ds->Active())
-        return;
-    switch (Button) {
-    case nbFirst: ds->First(); break;
-    case nbPrior: ds->Prior(); break;
-    case nbNext: ds->Next(); break;
-    case nbLast: ds->Last(); break;
-    }
-    m_form.MainDBNavClick(Button);
 }
 
 void ViewerPage::NavClick()

@@ -1,6 +1,8 @@
 #pragma once
 // The "Database Viewer" page: the downloads grid (and its dormant batch view), the navigator, the
 // unit description of the current download and the batch count.
+#include "store/dataaccess/DBNavigator.h"
+
 #include <QString>
 #include <cstdint>
 
@@ -14,7 +16,7 @@ class TMainFrm;
 class ViewerPage {
 public:
     // Buttons of the navigator MainDBNav.
-    enum TAdvNavigateBtn { nbFirst, nbPrior, nbNext, nbLast };
+    using TAdvNavigateBtn = DBNavigator::NavigateBtn;
 
     // Column sets of the viewer grid; column 0 has no field and is the grid's fixed column.
     static constexpr const char *DownLoadGridFields[4] = {"", "DownLoad", "DovraID", "DateTime"};
@@ -45,7 +47,6 @@ public:
     void DataSetRGClick();
     bool ListDownLoads();
     void DownloadPlantIDQuery();
-    void NavButtonClick(TAdvNavigateBtn Button);
     void NavClick();
     void ClickCell(int ARow);
     static void GetFloatFormat(int ACol, QString &FloatFormat);

@@ -111,9 +111,9 @@ void ShowBatchCount()
 {
     dmDataBase->ActivateDataSourceEventTable();
     dmDataBase->ActivateDataSourceDownLoadTable();
-    // The viewer's rebuild is where the main window writes NumEvents from the batch table.
+    // The main window shows the new batch count.
     if (MainFrm)
-        MainFrm->DBGridDataSetRGClick();
+        MainFrm->RefreshNumEvents();
 }
 
 }

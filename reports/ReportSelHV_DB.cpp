@@ -3,10 +3,11 @@
 #include "mainwindow/MainFormStartup.h"
 #include "platform/Clock.h"
 #include "store/L3Data.h"
+#include "store/dataaccess/DBEdit.h"
+#include "store/dataaccess/DBNavigator.h"
 #include "ui_ReportSelHV_DB.h"
 
 #include <QLocale>
-#include <QPointer>
 #include <QShowEvent>
 
 TReportSelectHV *ReportSelectHV = nullptr;
@@ -22,45 +23,6 @@ QString ShortDateFormat()
         format.replace(QLatin1String("yy"), QLatin1String("yyyy"));
     return format;
 }
-
-// A read-only edit showing one field of a data source's current row, following whatever the
-// data set does (moves, re-opens, closes) and whichever data set the source is given.
-class FieldEdit : public QObject {
-public:
-    FieldEdit(QLineEdit *edit, DataSource *source, QString field)
-        : QObject(edit), m_edit(edit), m_source(source), m_field(std::move(field))
-    {
-        connect(source, &DataSource::DataSetChanged, this, &FieldEdit::Bind);
-        connect(source, &DataSource::EnabledChanged, this, &FieldEdit::Show);
-        Bind();
-    }
-
-private:
-    void Bind()
-    {
-        for (const QMetaObject::Connection &link : std::as_const(m_links))
-            disconnect(link);
-        m_links.clear();
-        if (DataSet *ds = m_source ? m_source->GetDataSet() : nullptr) {
-            m_links << connect(ds, &DataSet::CurrentChanged, this, &FieldEdit::Show)
-                    << connect(ds, &DataSet::ResetDone, this, &FieldEdit::Show)
-                    << connect(ds, &DataSet::RowChanged, this, &FieldEdit::Show)
-                    << connect(ds, &DataSet::AfterClose, this, &FieldEdit::Show);
-        }
-        Show();
-    }
-    void Show()
-    {
-        DataSet *ds = m_source && m_source->Enabled() ? m_source->GetDataSet() : nullptr;
-        Field *field = ds && ds->Active() ? ds->FindField(m_field) : nullptr;
-        m_edit->setText(field ? field->AsString() : QString());
-    }
-
-    QLineEdit *m_edit;
-    QPointer<DataSource> m_source;
-    QString m_field;
-    QList<QMetaObject::Connection> m_links;
-};
 
 // What the picker holds: its date and the time of day to the whole second.
 QDateTime PickerValue(const QDateTimeEdit *picker)
@@ -81,11 +43,14 @@ TReportSelectHV::TReportSelectHV(QWidget *parent) : QDialog(parent), ui(std::mak
         picker->setDisplayFormat(ShortDateFormat());
         picker->setDateTime(Clock::Now());
     }
+    ui->DBAdvGlowNavigator1->SetVisibleButtons({DBNavigator::nbFirst, DBNavigator::nbPrior, DBNavigator::nbNext,
+                                                DBNavigator::nbLast});
     if (dmDataBase) {
-        new FieldEdit(ui->DBAdvEdit1, dmDataBase->DownLoadDS, QStringLiteral("DovraID"));
-        new FieldEdit(ui->DBAdvEdit2, dmDataBase->DownLoadDS, QStringLiteral("DateTime"));
-        new FieldEdit(ui->DBAdvEdit3, dmDataBase->DownLoadDS, QStringLiteral("DownLoad"));
-        new FieldEdit(ui->DBAdvEdit4, dmDataBase->EquipmentQueryDS, QStringLiteral("Description"));
+        ui->DBAdvGlowNavigator1->SetDataSource(dmDataBase->DownLoadDS);
+        new DBEdit(ui->DBAdvEdit1, dmDataBase->DownLoadDS, QStringLiteral("DovraID"));
+        new DBEdit(ui->DBAdvEdit2, dmDataBase->DownLoadDS, QStringLiteral("DateTime"));
+        new DBEdit(ui->DBAdvEdit3, dmDataBase->DownLoadDS, QStringLiteral("DownLoad"));
+        new DBEdit(ui->DBAdvEdit4, dmDataBase->EquipmentQueryDS, QStringLiteral("Description"));
     }
     ConnectHandlers();
 }
@@ -98,14 +63,12 @@ void TReportSelectHV::ConnectHandlers()
     for (QAbstractButton *item : {static_cast<QAbstractButton *>(ui->ReportGroupingRGItem0),
                                   static_cast<QAbstractButton *>(ui->ReportGroupingRGItem1)})
         connect(item, &QAbstractButton::clicked, this, [this] { RunHandler([&] { ReportGroupingRGClick(); }); });
-    const std::pair<QAbstractButton *, TAdvNavigateBtn> buttons[] = {
-        {ui->DBAdvGlowNavigator1First, nbFirst}, {ui->DBAdvGlowNavigator1Prior, nbPrior},
-        {ui->DBAdvGlowNavigator1Next, nbNext}, {ui->DBAdvGlowNavigator1Last, nbLast}};
-    for (const auto &[button, kind] : buttons) {
-        const TAdvNavigateBtn which = kind;
-        connect(button, &QAbstractButton::clicked, this,
-                [this, which] { RunHandler([&] { DBAdvGlowNavigator1ButtonClick(which); }); });
-    }
+    DBNavigator *nav = ui->DBAdvGlowNavigator1;
+    connect(nav, &DBNavigator::Pressed, this, [nav](DBNavigator::NavigateBtn button) {
+        RunHandler([&] { nav->Click(button); });
+    });
+    connect(nav, &DBNavigator::Clicked, this,
+            [this](TAdvNavigateBtn button) { RunHandler([&] { DBAdvGlowNavigator1Click(button); }); });
     connect(ui->PrintGB, &QAbstractButton::clicked, this, [this] { RunHandler([&] { PrintGBClick(); }); });
     connect(ui->ClosePrintGB, &QAbstractButton::clicked, this, [this] { RunHandler([&] { ClosePrintGBClick(); }); });
 }
@@ -167,21 +130,6 @@ void TReportSelectHV::NoDateRangeCBClick()
     const bool ranged = !ui->NoDateRangeCB->isChecked();
     ui->FromDateTimePicker->setEnabled(ranged);
     ui->ToDateTimePicker->setEnabled(ranged);
-}
-
-// What the navigator does itself before it reports the click.
-void TReportSelectHV::DBAdvGlowNavigator1ButtonClick(TAdvNavigateBtn Button)
-{
-    DataSet *ds = dmDataBase ? dmDataBase->DownLoadDS->GetDataSet() : nullptr;
-    if (!ds || !ds->Active())
-        return;
-    switch (Button) {
-    case nbFirst: ds->First(); break;
-    case nbPrior: ds->Prior(); break;
-    case nbNext: ds->Next(); break;
-    case nbLast: ds->Last(); break;
-    }
-    DBAdvGlowNavigator1Click(Button);
 }
 
 void TReportSelectHV::DBAdvGlowNavigator1Click(TAdvNavigateBtn)

@@ -3,6 +3,7 @@
 // The statements and print steps live in ReportQueries; this form gathers the choices and browses
 // the data module's download table, whose current row the database viewer shares.
 #include "reports/ReportQueries.h"
+#include "store/dataaccess/DBNavigator.h"
 
 #include <QDialog>
 #include <memory>
@@ -18,7 +19,7 @@ class TReportSelectHV : public QDialog {
     Q_OBJECT
 public:
     // Buttons of the navigator DBAdvGlowNavigator1.
-    enum TAdvNavigateBtn { nbFirst, nbPrior, nbNext, nbLast };
+    using TAdvNavigateBtn = DBNavigator::NavigateBtn;
 
     // Binds the download edits and the navigator to the data module, which must exist by now.
     explicit TReportSelectHV(QWidget *parent = nullptr);
@@ -55,7 +56,6 @@ protected:
 
 private:
     void ConnectHandlers();
-    void DBAdvGlowNavigator1ButtonClick(TAdvNavigateBtn Button);
     void ApplyVisibility();
     void UnitDescriptionQuery();
 

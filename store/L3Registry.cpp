@@ -209,3 +209,13 @@ void tInfo::SetVariable(unsigned Indx, const QVariant &V)
     KeyCloser closer{*reg};
     writeAs(*reg, name, row.ValueType, value);
 }
+
+QString tInfo::ReturnMasterPassword()
+{
+    const QString fallback = QString::fromLatin1(MasterPasswordDefault);
+    if (RegPath.isEmpty() || !reg->OpenKey(RegPath, false))
+        return fallback;
+    KeyCloser closer{*reg};
+    const QString name = QString::fromLatin1(MasterPasswordName);
+    return reg->ValueExists(name) ? reg->ReadString(name) : fallback;
+}

@@ -43,6 +43,13 @@ public:
     QVariant ReturnVariable(unsigned Indx);
     void SetVariable(unsigned Indx, const QVariant &V);
 
+    // The supervisor login's master password: the value "Master Password" under the program's key,
+    // so that a site can change it; MasterPasswordDefault while the key holds none. Reading never
+    // writes it. Not one of the seven settings.
+    static constexpr const char *MasterPasswordName = "Master Password";
+    static constexpr const char *MasterPasswordDefault = "pelix7";
+    QString ReturnMasterPassword();
+
 private:
     std::unique_ptr<TRegistry> reg;
 };

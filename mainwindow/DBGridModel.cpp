@@ -1,0 +1,44 @@
+#include "mainwindow/DBGridModel.h"
+
+#include "mainwindow/HandlerBoundary.h"
+#include "store/dataaccess/DBEdit.h"
+
+#include <QPalette>
+#include <QWidget>
+
+DBGridModel::DBGridModel(DataSource *source, QWidget *form) : DataSetModel(source, form), m_form(form) {}
+
+QVariant DBGridModel::data(const QModelIndex &index, int role) const
+{
+    QVariant result;
+    RunHandler([&] { result = CellData(index, role); });
+    return result;
+}
+
+int DBGridModel::rowCount(const QModelIndex &parent) const
+{
+    int rows = 0;
+    RunHandler([&] { rows = DataSetModel::rowCount(parent); });
+    return rows;
+}
+
+QVariant DBGridModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    QVariant result;
+    RunHandler([&] { result = DataSetModel::headerData(section, orientation, role); });
+    return result;
+}
+
+bool DBGridModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    bool done = false;
+    RunHandler([&] { done = SetCell(index, value, role); });
+    return done;
+}
+
+QVariant DBGridModel::CellData(const QModelIndex &index, int role) const
+{
+    if (role == Qt::BackgroundRole && index.column() == 0 && !ColumnField(this, 0))
+        return m_form->palette().brush(QPalette::Button);
+    return DataSetModel::data(index, role);
+}

@@ -1,0 +1,32 @@
+#pragma once
+// The forms' grid model over a data source. The views call it from Qt code, so its reads and
+// writes run inside the handler boundary; a column without a field stands for the grid's fixed
+// column and is drawn like one. Subclasses shape cells through CellData and SetCell.
+#include "store/dataaccess/DataSet.h"
+#include "store/dataaccess/DataSetModel.h"
+#include "store/dataaccess/DataSource.h"
+
+class QWidget;
+
+class DBGridModel : public DataSetModel {
+    Q_OBJECT
+public:
+    // form gives the palette of the fixed column and owns the model.
+    DBGridModel(DataSource *source, QWidget *form);
+
+    QVariant data(const QModelIndex &index, int role) const override;
+    int rowCount(const QModelIndex &parent = {}) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
+
+protected:
+    virtual QVariant CellData(const QModelIndex &index, int role) const;
+    virtual bool SetCell(const QModelIndex &index, const QVariant &value, int role)
+    {
+        return DataSetModel::setData(index, value, role);
+    }
+    QWidget *Form() const { return m_form; }
+
+private:
+    QWidget *m_form;
+};

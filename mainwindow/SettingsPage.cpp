@@ -1,0 +1,196 @@
+#include "mainwindow/SettingsPage.h"
+
+#include "mainwindow/HandlerBoundary.h"
+#include "mainwindow/MainForm.h"
+#include "platform/Dialogs.h"
+#include "platform/WinPath.h"
+#include "store/L3Data.h"
+#include "store/L3Registry.h"
+#include "ui_MainForm.h"
+
+#include <QFileDialog>
+#include <QHeaderView>
+
+namespace {
+
+// A setting as the grid shows it: booleans as "True" / "False", an empty variant as "".
+QString SettingText(const QVariant &value)
+{
+    if (value.typeId() == QMetaType::Bool)
+        return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    return value.toString();
+}
+
+} // namespace
+
+SettingsPage::SettingsPage(TMainFrm &form) : m_form(form), ui(form.ui.get()) {}
+
+void SettingsPage::SetUp()
+{
+    auto *dialog = new QFileDialog(&m_form);
+    dialog->setObjectName(QStringLiteral("RegistryBrowse"));
+    dialog->setNameFilter(QLatin1String(DatabaseFilter));
+    dialog->setDefaultSuffix(QStringLiteral("mdb"));
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    // The same dialog on every desktop, and one that a test can answer.
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    m_form.RegistryBrowse = dialog;
+
+    ui->RegisterStrGrid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+                                         | QAbstractItemView::AnyKeyPressed);
+}
+
+void SettingsPage::Connect()
+{
+    TMainFrm *form = &m_form;
+    ConnectHandler(ui->ReloadBtn, &QAbstractButton::clicked, form, &TMainFrm::ReloadBtnClick);
+    ConnectHandler(ui->SaveBtn, &QAbstractButton::clicked, form, &TMainFrm::SaveBtnClick);
+    ConnectHandler(ui->BrowseBtn, &QAbstractButton::clicked, form, &TMainFrm::BrowseBtnClick);
+    ConnectHandler(ui->SetPswrdBtn, &QAbstractButton::clicked, form, &TMainFrm::SetPswrdBtnClick);
+    ConnectHandler(ui->PasswordEDT, &QLineEdit::textChanged, form, &TMainFrm::PasswordEDTChange);
+    // clicked comes only from the operator's hand: a tick set by code stores nothing.
+    ConnectHandler(ui->DeleteOnReadCB, &QAbstractButton::clicked, form, &TMainFrm::DeleteOnReadCBClick);
+    ConnectHandler(ui->BackupOnReadCB, &QAbstractButton::clicked, form, &TMainFrm::BackupOnReadCBClick);
+    ConnectHandler(ui->SuppressWarningsCB, &QAbstractButton::clicked, form, &TMainFrm::SuppressWarningsCBClick);
+    ConnectHandler(ui->LoadDatabaseFile1, &QAction::triggered, form, &TMainFrm::LoadDatabaseFile1Click);
+    ConnectHandler(ui->ClearOldRecords, &QAction::triggered, form, &TMainFrm::ClearOldRecordsClick);
+}
+
+// Fixed cells (the header row, the two location rows, the name column) look like the grid's
+// fixed cells; a cell is editable only where the grid's can-edit-cell event allows it.
+void SettingsPage::SetCell(int ACol, int ARow, const QString &text)
+{
+    QTableWidget *grid = ui->RegisterStrGrid;
+    QTableWidgetItem *item = grid->item(ARow, ACol);
+    if (!item) {
+        item = new QTableWidgetItem;
+        grid->setItem(ARow, ACol, item);
+    }
+    item->setText(text);
+    bool canEdit = false;
+    m_form.RegisterStrGridCanEditCell(grid, ARow, ACol, canEdit);
+    item->setFlags(canEdit ? item->flags() | Qt::ItemIsEditable : item->flags() & ~Qt::ItemIsEditable);
+    if (ARow < 3 || ACol == 0)
+        item->setBackground(grid->palette().brush(QPalette::Button));
+}
+
+void SettingsPage::UpDateRegistrySettings()
+{
+    QTableWidget *grid = ui->RegisterStrGrid;
+    grid->setRowCount(GridRows);
+    grid->setColumnCount(2);
+    SetCell(0, 0, QStringLiteral("Parameter"));
+    SetCell(1, 0, QStringLiteral("Setting"));
+    // The hidden page has never been laid out; it takes the size that it would be shown in.
+    if (!ui->SettingsSHT->isVisible() && ui->PageCtrl->currentWidget()) {
+        ui->SettingsSHT->resize(ui->PageCtrl->currentWidget()->size());
+        ui->SettingsSHT->layout()->activate();
+    }
+    grid->setColumnWidth(0, 120);
+    grid->setColumnWidth(1, grid->width() - 130);
+    for (unsigned i = 0; i <= ivBACKUPONREADLOGFILE; ++i) {
+        const int row = int(i) + 1;
+        SetCell(0, row, Info->ReturnVariableName(i));
+        // The stored password is neither shown nor read (nor created) until a supervisor logs in.
+        if (i == ivSUPERVISORPASSWORD && LogInState != 2)
+            SetCell(1, row, QLatin1String(HiddenPassword));
+        else
+            SetCell(1, row, SettingText(Info->ReturnVariable(i)));
+    }
+}
+
+void SettingsPage::Reload()
+{
+    UpDateRegistrySettings();
+    if (!dmDataBase)
+        return;
+    dmDataBase->ActivateDataSourceEventTable();
+    dmDataBase->ActivateDataSourceDownLoadTable();
+    m_form.RefreshNumEvents();
+}
+
+void SettingsPage::Save()
+{
+    for (unsigned i = 0; i <= ivBACKUPONREADLOGFILE; ++i) {
+        const QTableWidgetItem *item = ui->RegisterStrGrid->item(int(i) + 1, 1);
+        Info->SetVariable(i, item ? item->text() : QString());
+    }
+    m_form.Reload();
+}
+
+QString SettingsPage::Browse()
+{
+    QFileDialog *dialog = m_form.RegistryBrowse;
+    dialog->setDirectory(Info->ReturnVariable(ivDATABASEPATH).toString());
+    dialog->selectFile(Info->ReturnVariable(ivDATABASENAME).toString());
+    if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty())
+        return {};
+    const QString file = dialog->selectedFiles().constFirst();
+    SetCell(1, 1, WinPath::ExtractFilePath(file));
+    SetCell(1, 2, WinPath::ExtractFileName(file));
+    try {
+        dmDataBase->OpenDBConnection(file);
+    } catch (const std::exception &e) {
+        // The operator chose the file, so the operator hears why it is not used; the log gets it too.
+        const QString reason = QString::fromUtf8(e.what());
+        Dialogs::MessageDlg(QStringLiteral("Database file could not be opened :- ") + file + QStringLiteral("\r")
+                                + reason,
+                            MsgDlgType::Error, mbOK);
+        throw;
+    }
+    return file;
+}
+
+void SettingsPage::LoadDatabaseFile()
+{
+    const QString file = Browse();
+    if (!file.isEmpty()) {
+        // With its trailing separator, as the start-up search stores a folder.
+        Info->SetVariable(ivDATABASEPATH, WinPath::ExtractFilePath(file));
+        Info->SetVariable(ivDATABASENAME, WinPath::ExtractFileName(file));
+    }
+    m_form.Reload();
+    // The viewer's unit description belonged to the previous database.
+    if (!file.isEmpty())
+        m_form.DBGridDataSetRGClick();
+}
+
+void SettingsPage::PasswordChanged()
+{
+    const QString text = ui->PasswordEDT->text();
+    const bool matches = text == Info->ReturnMasterPassword()
+                         || text == Info->ReturnVariable(ivSUPERVISORPASSWORD).toString();
+    ui->SetPswrdBtn->setEnabled(matches);
+}
+
+void SettingsPage::LogIn()
+{
+    LogInState = 2;
+    ui->PasswordEDT->clear();
+    for (QWidget *w : {static_cast<QWidget *>(ui->RegisterStrGrid), static_cast<QWidget *>(ui->ReloadBtn),
+                       static_cast<QWidget *>(ui->SaveBtn), static_cast<QWidget *>(ui->BrowseBtn)})
+        w->setEnabled(true);
+    m_form.UpDateRegistrySettings();
+}
+
+void SettingsPage::CanEditCell(int ARow, int ACol, bool &CanEdit)
+{
+    if (ACol == 1 && ARow == PasswordRow)
+        CanEdit = true;
+}
+
+void SettingsPage::FileBoxClicked(QCheckBox *clicked, QCheckBox *other)
+{
+    if (clicked->isChecked())
+        other->setChecked(false);  // clicked is not emitted for a tick set here
+    Info->SetVariable(ivDELETEONREADLOGFILE, ui->DeleteOnReadCB->isChecked());
+    Info->SetVariable(ivBACKUPONREADLOGFILE, ui->BackupOnReadCB->isChecked());
+    m_form.Reload();
+}
+
+void SettingsPage::SuppressWarningsClicked()
+{
+    Info->SetVariable(ivSUPPRESSWARNINGS, ui->SuppressWarningsCB->isChecked());
+    m_form.Reload();
+}

@@ -1,0 +1,46 @@
+#pragma once
+// The "Settings / Options" page (its tab stays hidden) with the grid of the seven settings and the
+// supervisor login; and its live parts: Reload, the "Log File" check boxes, which store "Delete
+// On Read" and "Backup On Read", and "&Load Database File", which points the program at another
+// database file.
+#include <QString>
+
+class QCheckBox;
+class TMainFrm;
+namespace Ui {
+class TMainFrm;
+}
+
+class SettingsPage {
+public:
+    static constexpr int GridRows = 8;
+    static constexpr int PasswordRow = 3;     // the only editable cell is (1, PasswordRow)
+    static constexpr const char *HiddenPassword = "******";
+    static constexpr const char *DatabaseFilter = "Microsoft Database (*.mdb)";
+
+    explicit SettingsPage(TMainFrm &form);
+
+    // Makes the database-file dialog RegistryBrowse and shapes the grid.
+    void SetUp();
+    // Connects the page's controls, the check boxes and the two menu items.
+    void Connect();
+
+    void UpDateRegistrySettings();
+    void Reload();
+    void Save();
+    // Runs RegistryBrowse; the chosen file when it opened as the database, else empty.
+    QString Browse();
+    void LoadDatabaseFile();
+    void PasswordChanged();
+    void LogIn();
+    static void CanEditCell(int ARow, int ACol, bool &CanEdit);
+    // A click on one of the two file boxes: the other one unticks when this one is ticked.
+    void FileBoxClicked(QCheckBox *clicked, QCheckBox *other);
+    void SuppressWarningsClicked();
+
+private:
+    void SetCell(int ACol, int ARow, const QString &text);
+
+    TMainFrm &m_form;
+    Ui::TMainFrm *ui;
+};

@@ -1,0 +1,140 @@
+#include "mainwindow/UnitRegisterPage.h"
+
+#include "mainwindow/DBGridModel.h"
+#include "mainwindow/EditSerial.h"
+#include "mainwindow/HandlerBoundary.h"
+#include "mainwindow/MainForm.h"
+#include "platform/Dialogs.h"
+#include "store/L3Data.h"
+#include "store/dataaccess/DBEdit.h"
+#include "store/dataaccess/DBNavigator.h"
+#include "ui_EditSerial.h"
+#include "ui_MainForm.h"
+
+#include <QHeaderView>
+
+namespace {
+
+// The register's grid: the serial number right-aligned, no header texts, and a changed row
+// posted when the cursor leaves it rather than at each cell.
+class UnitRegisterGridModel : public DBGridModel {
+public:
+    using DBGridModel::DBGridModel;
+
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (role == Qt::DisplayRole && orientation == Qt::Horizontal)
+            return QString();
+        return DBGridModel::headerData(section, orientation, role);
+    }
+
+private:
+    QVariant CellData(const QModelIndex &index, int role) const override
+    {
+        if (role == Qt::TextAlignmentRole && index.column() == 1)
+            return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+        return DBGridModel::CellData(index, role);
+    }
+
+    bool SetCell(const QModelIndex &index, const QVariant &value, int role) override
+    {
+        Field *field = ColumnField(this, index.column());
+        if (role != Qt::EditRole || !field || field->ReadOnly())
+            return false;
+        DataSet *ds = field->Owner();
+        if (index.row() != ds->RecNo() && !ds->MoveTo(index.row()))  // posts a row that is being left
+            return false;
+        if (field->Value() == field->Convert(value))
+            return true;
+        ds->Edit();
+        field->SetValue(value);
+        emit dataChanged(index, index);
+        return true;
+    }
+};
+
+Table *Units()
+{
+    return dmDataBase->L3EquipmentTbl;
+}
+
+} // namespace
+
+UnitRegisterPage::UnitRegisterPage(TMainFrm &form) : m_form(form), ui(form.ui.get()) {}
+
+void UnitRegisterPage::SetUp()
+{
+    m_form.UnitRegisterDS = new DataSource(&m_form);
+    m_form.UnitRegisterDS->setObjectName(QStringLiteral("UnitRegisterDS"));
+    auto *model = new UnitRegisterGridModel(m_form.UnitRegisterDS, &m_form);
+    model->setObjectName(QStringLiteral("UnitRegisterModel"));
+    m_form.UnitRegisterModel = model;
+    for (int i = 0; i < 3; ++i)
+        model->AddColumn(QLatin1String(GridFields[i]), QString(), GridWidths[i]);
+
+    QTableView *grid = ui->UnitRegisterSG;
+    model->AttachView(grid);
+    grid->setItemDelegate(new FieldLengthDelegate(grid));
+    grid->verticalHeader()->setVisible(false);  // column 0 is the fixed column
+    grid->horizontalHeader()->setMinimumSectionSize(1);
+    grid->horizontalHeader()->setFixedHeight(22);
+
+    DBNavigator *nav = ui->UnitRegisterNavigator;
+    nav->SetVisibleButtons({DBNavigator::nbFirst, DBNavigator::nbPrior, DBNavigator::nbNext, DBNavigator::nbLast,
+                            DBNavigator::nbInsert, DBNavigator::nbDelete, DBNavigator::nbPost});
+    nav->SetDataSource(m_form.UnitRegisterDS);
+    TMainFrm *form = &m_form;
+    nav->SetButtonHandler(DBNavigator::nbInsert, [form, nav] { form->UnitRegisterNavigatorBtnInsert(nav); });
+    nav->SetButtonHandler(DBNavigator::nbPost, [form, nav] { form->UnitRegisterNavigatorBtnPost(nav); });
+
+    m_description = new DBEdit(ui->DBAdvEdit1, m_form.UnitRegisterDS, QStringLiteral("Description"));
+}
+
+void UnitRegisterPage::Connect()
+{
+    DBNavigator *nav = ui->UnitRegisterNavigator;
+    ConnectHandler(nav, &DBNavigator::Pressed, nav, &DBNavigator::Click);
+    // The grid shows the row being edited from its edit buffer, so it shows the typing at once.
+    ConnectHandler(ui->DBAdvEdit1, &QLineEdit::textEdited, m_description, [this](const QString &text) {
+        m_description->Write(text);
+        ui->UnitRegisterSG->viewport()->update();
+    });
+}
+
+void UnitRegisterPage::Bind()
+{
+    if (dmDataBase)
+        m_form.UnitRegisterDS->SetDataSet(Units());
+}
+
+void UnitRegisterPage::Insert()
+{
+    if (SerialNumberFRM->exec() != QDialog::Accepted)
+        return;
+    Bind();
+    Table *units = Units();
+    units->Open();
+    const QString serial = SerialNumberFRM->ui->SerialNumEDT->text();
+    // The column holds so many characters: a longer number would be cut or refused by the store.
+    const int limit = TextLength(units->FieldByName(QStringLiteral("SerialNumber")));
+    if (limit > 0 && serial.size() > limit) {
+        Dialogs::MessageDlg(QStringLiteral("Unit Serial Number longer than %1 characters").arg(limit),
+                            MsgDlgType::Warning, mbOK);
+        return;
+    }
+    if (units->Locate(QStringLiteral("SerialNumber"), serial)) {
+        Dialogs::MessageDlg(QStringLiteral("Duplicate Unit Serial Number"), MsgDlgType::Warning, mbOK);
+        return;
+    }
+    units->Insert();
+    units->FieldByName(QStringLiteral("SerialNumber"))->SetAsString(serial);
+    units->Post();
+    ui->UnitRegisterSG->viewport()->update();
+}
+
+void UnitRegisterPage::Post()
+{
+    Bind();
+    Units()->Post();
+    ui->UnitRegisterSG->viewport()->update();
+}
