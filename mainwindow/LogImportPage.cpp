@@ -174,14 +174,17 @@ void LogImportPage::ReadLogFileBTNClick()
                 list->setCurrentRow(file.index, QItemSelectionModel::Select);
             bool stored = false;
             try {
-                ReadFile(file.path);
+                const std::int32_t endCount = ReadFile(file.path);
                 stored = true;
+                // Moved or deleted before the message, which may stay open for long: a program
+                // ended meanwhile must not leave a stored file behind to be read again.
                 AfterRead(file.path);
+                Dialogs::ShowMessage(RecordsReadMessage(endCount));
             } catch (const std::exception &e) {
                 m_form.LogErrorIfOn(e);
                 // The stick (or the folder) is gone: the files after this one cannot be read either.
                 const QString folder = WinPath::ExtractFilePath(file.path);
-                if (!folder.isEmpty() && !QFileInfo(folder).isDir()) {
+                if (!stored && !folder.isEmpty() && !QFileInfo(folder).isDir()) {
                     QStringList notRead;
                     for (qsizetype rest = k; rest < ticked.size(); ++rest)
                         notRead << ticked.at(rest).name;
@@ -208,9 +211,9 @@ void LogImportPage::ReadLogFileBTNClick()
     }
 }
 
-// One file: its download row and batch rows stored as one unit. Raises when the file was not
-// stored; nothing of it is then kept.
-void LogImportPage::ReadFile(const QString &path)
+// One file: its download row and batch rows stored as one unit; returns the end-of-batch records
+// read. Raises when the file was not stored; nothing of it is then kept.
+std::int32_t LogImportPage::ReadFile(const QString &path)
 {
     m_fileName.Assign(LogFileName(path));
     const QString serial = m_fileName.SerialNumber();
@@ -232,8 +235,7 @@ void LogImportPage::ReadFile(const QString &path)
     m_form.LogToDataBase = Reader().LogToDataBase;
     if (!read.Result)
         throw EDatabaseError(QLatin1String(ConnectionFailedText));
-    // Only a file that is wholly stored is counted.
-    Dialogs::ShowMessage(RecordsReadMessage(read.EndCount));
+    return read.EndCount;
 }
 
 // The backup or deletion the settings ask for, once the file is stored.
@@ -256,7 +258,8 @@ QProgressBar *LogImportPage::Progress()
         m_progress->setObjectName(QStringLiteral("ReadingFilePB"));
         m_progress->setFormat(QStringLiteral("%v of %m records"));
         m_progress->setTextVisible(true);
-        m_progress->setGeometry(160, 60, 166, 18);
+        // Right of the first tick box's text, under the file's name.
+        m_progress->setGeometry(184, 66, 142, 22);
         m_progress->setVisible(false);
     }
     return m_progress;

@@ -31,7 +31,7 @@ public:
     std::uint16_t DwnldRecrd() const { return m_reader ? m_reader->DwnldRecrd : 0; }
 
 private:
-    void ReadFile(const QString &path);
+    std::int32_t ReadFile(const QString &path);
     void AfterRead(const QString &path);
     QProgressBar *Progress();
     LogReader &Reader();
