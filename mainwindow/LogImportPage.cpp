@@ -258,8 +258,8 @@ QProgressBar *LogImportPage::Progress()
         m_progress->setObjectName(QStringLiteral("ReadingFilePB"));
         m_progress->setFormat(QStringLiteral("%v of %m records"));
         m_progress->setTextVisible(true);
-        // Right of the first tick box's text, under the file's name.
-        m_progress->setGeometry(184, 66, 142, 22);
+        // In the row of the hidden "Suppress Warnings" box, under the tick boxes.
+        m_progress->setGeometry(10, 124, 316, 22);
         m_progress->setVisible(false);
     }
     return m_progress;
