@@ -249,8 +249,8 @@ void LogImportPage::AfterRead(const QString &path)
     }
 }
 
-// Records read of the file's records, beside the file's name; made here as the form has no place
-// for it.
+// Records read of the file's records, in the group of the file's name; made here as the form has
+// no place for it.
 QProgressBar *LogImportPage::Progress()
 {
     if (!m_progress) {
