@@ -4,8 +4,9 @@
 // Against it, in the same run: decoding the same file and inserting the same rows through one
 // prepared statement in one transaction on a copy of the same database.
 // Target: the import under 1 s.
-// A second benchmark runs the import's own store step without the window (the reader handing each
-// batch to AppendBatchRow, as the import does) against the same plain insert.
+// A second benchmark runs the import's own unit of work without the window: ImportLogFile, one
+// transaction per file (download row, every batch row through the data module's table, durable
+// commit), against the same plain insert. Target: within 2x of it (counter "ratio").
 // Run: build/bench/bench_import   (uses a private HOME under the temp folder)
 #include "mainwindow/FileListControls.h"
 #include "core/BatchStore.h"
@@ -204,20 +205,20 @@ void BM_StoreStepIntoMillionRows(benchmark::State &state)
             events->Open();
             dm.EventDS->SetDataSet(events);
             dm.EventDS->SetEnabled(true);
-            dm.DownloadTableUpdateFileSerialNum(QStringLiteral("0042"));
-            const qint64 key = dm.L3DownLoadTbl->FieldByName(QStringLiteral("DownLoad"))->AsInteger();
             BtchRec_t batch;
             LogReader reader(batch);
-            reader.ResetForFile();
+            DataModuleSink sink(dm);
             state.ResumeTiming();
 
             QElapsedTimer timer;
             timer.start();
-            reader.ReadLogData(log, [&](const BatchRow &row) { AppendBatchRow(*events, key, row); });
+            ImportLogFile(dm, reader, log, QStringLiteral("0042"), sink);
             const double seconds = timer.nsecsElapsed() / 1e9;
 
             state.PauseTiming();
             stepTotal += seconds;
+            events->Close();
+            events->Open();
             stored = events->RecordCount();
             dm.L3ADOConnection->Close();
         }

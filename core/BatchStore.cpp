@@ -1,6 +1,11 @@
 #include "core/BatchStore.h"
 
+#include "core/ErrorLog.h"
+#include "store/L3Data.h"
+#include "store/dataaccess/Connection.h"
 #include "store/dataaccess/DataSet.h"
+
+#include <QScopeGuard>
 
 void AppendBatchRow(Table &table, qint64 download, const BatchRow &row)
 {
@@ -19,4 +24,52 @@ void AppendBatchRow(Table &table, qint64 download, const BatchRow &row)
         table.Cancel();
         throw;
     }
+}
+
+bool DataModuleSink::BeginStoreStep(std::uint16_t)
+{
+    if (!m_db.L3ADOConnection->Connected())
+        return false;
+    Table *table = m_db.L3HalvernEventTbl;
+    if (!table->Active())
+        table->Open();
+    return true;
+}
+
+void DataModuleSink::StoreBatch(const BatchRow &row)
+{
+    // A connection closed and opened again part way has lost the file's transaction; a row
+    // written now would stay without the rest of its file.
+    if (!m_db.L3ADOConnection->InTransaction())
+        throw EDatabaseError(QStringLiteral("The database connection was lost while the file was read."));
+    AppendBatchRow(*m_db.L3HalvernEventTbl, m_db.L3DownLoadTbl->FieldByName(QStringLiteral("DownLoad"))->AsInteger(),
+                   row);
+}
+
+LogReadResult ImportLogFile(TdmDataBase &db, LogReader &reader, const QByteArray &bytes, const QString &serial,
+                            LogBatchSink &sink)
+{
+    Connection &connection = *db.L3ADOConnection;
+    connection.BeginTransaction();
+    bool committed = false;
+    // Also when the connection went away part way: closing it has already dropped the file's rows.
+    const auto rollBack = qScopeGuard([&] {
+        if (committed)
+            return;
+        try {
+            connection.RollbackTransaction();
+        } catch (const std::exception &e) {
+            // The error that brought us here is the one to report; an open transaction is
+            // rolled back by the engine when the connection closes.
+            ErrorLog::ToStderr(QStringLiteral("Import not rolled back"), e);
+        }
+    });
+    db.DownloadTableUpdateFileSerialNum(serial);
+    reader.ResetForFile();
+    const LogReadResult read = reader.ReadLogData(bytes, sink);
+    if (read.Result) {
+        connection.CommitTransaction();
+        committed = true;
+    }
+    return read;
 }

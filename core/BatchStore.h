@@ -1,11 +1,34 @@
 #pragma once
 // The import's store step: one complete batch becomes one row of the event table under its
-// download. No widgets; the import's sink and the benchmarks call it.
+// download, and one log file is stored as one unit of work. No widgets; the import page, the
+// benchmarks and the crash test call it.
 #include "core/LogRecords.h"
 #include <QtGlobal>
 
 class Table;
+class TdmDataBase;
 
 // Appends row to table (which must be open) under the download key and posts it. A row that
 // fails part way is cancelled, so no later move or close posts it half filled; the error goes on.
 void AppendBatchRow(Table &table, qint64 download, const BatchRow &row);
+
+// The reader's store steps into the data module: each complete batch becomes an event-table row
+// under the current download row, only inside the file's transaction (a row outside it raises
+// EDatabaseError). A step without a connection returns false.
+class DataModuleSink : public LogBatchSink {
+public:
+    explicit DataModuleSink(TdmDataBase &db) : m_db(db) {}
+    bool BeginStoreStep(std::uint16_t DwnldRecrd) override;
+    void StoreBatch(const BatchRow &row) override;
+
+protected:
+    TdmDataBase &m_db;
+};
+
+// One log file as one unit of work on the data module's connection: the download row for serial
+// and every batch the reader hands to sink are committed together, durably, before this returns,
+// so the caller may then move or delete the file. When a store step found no connection (Result
+// false) or anything raises, the whole file is rolled back: nothing of it stays stored. Exceptions
+// go on to the caller after the rollback. The reader's batch state is reset for the file here.
+LogReadResult ImportLogFile(TdmDataBase &db, LogReader &reader, const QByteArray &bytes, const QString &serial,
+                            LogBatchSink &sink);

@@ -95,10 +95,14 @@ QString FormatTime(const QTime &time, const QLocale &locale)
 QString FormatDate(const QDate &date, const QLocale &locale)
 {
     const QString sep = DateSeparator(locale);
+    // Some languages abbreviate with a full stop ("Dez."); it would double a "." separator.
+    QString month = locale.monthName(date.month(), QLocale::ShortFormat);
+    while (month.endsWith(u'.'))
+        month.chop(1);
     return QStringLiteral("%1%2%3%2%4")
         .arg(date.day(), 2, 10, QLatin1Char('0'))
         .arg(sep)
-        .arg(locale.monthName(date.month(), QLocale::ShortFormat))
+        .arg(month)
         .arg(date.year(), 4, 10, QLatin1Char('0'));
 }
 

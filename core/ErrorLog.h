@@ -17,7 +17,7 @@ QString TimeSeparator(const QLocale &locale);
 
 // "hh:nn am/pm": 12-hour clock, two-digit hour and minutes, lower-case am/pm.
 QString FormatTime(const QTime &time, const QLocale &locale);
-// "dd/MMM/yyyy": two-digit day, the locale's short month name, four-digit year.
+// "dd/MMM/yyyy": two-digit day, the locale's short month name without a trailing ".", four-digit year.
 QString FormatDate(const QDate &date, const QLocale &locale);
 
 // Class name of an exception: Exception::ClassName(), else the demangled type name.

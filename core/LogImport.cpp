@@ -1,4 +1,5 @@
 #include "core/LogImport.h"
+#include "platform/WinPath.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -20,15 +21,13 @@ QString FileName_t::SerialNumber() const
     qsizetype n = 0;
     while (n < 4 && serial[n] != u'\0')
         ++n;
-    return QString::fromUtf16(serial, n);
+    // Taken as the characters they are: a leading U+FEFF is part of the name, not a byte-order mark.
+    return QString(reinterpret_cast<const QChar *>(serial), n);
 }
 
 QString LogFileName(const QString &path)
 {
-    qsizetype cut = -1;
-    for (QChar sep : {u'\\', u':', u'/'})
-        cut = qMax(cut, path.lastIndexOf(sep));
-    return path.mid(cut + 1);
+    return WinPath::ExtractFileName(path);
 }
 
 QString UnitSerialNumber(const QString &path)
@@ -62,10 +61,34 @@ QString BackupFolderPath(const QString &documentsFolder)
     return documentsFolder + QString::fromLatin1(BackupFolderName).replace(u'\\', u'/');
 }
 
+QString NumberedBackupName(const QString &name, int n)
+{
+    if (n < 2)
+        return name;
+    const qsizetype ext = name.endsWith(QLatin1String(BackupExtension))
+                              ? name.size() - qsizetype(sizeof BackupExtension - 1)
+                              : name.size();
+    return name.left(ext) + QStringLiteral(" (%1)").arg(n) + name.mid(ext);
+}
+
+namespace {
+// The first of name, "name (2)", "name (3)", ... that nothing in folder holds (a dangling link
+// counts as taken).
+QString FreeBackupPath(const QString &folder, const QString &name)
+{
+    QString target = folder + name;
+    for (int n = 2; QFileInfo::exists(target) || QFileInfo(target).isSymLink(); ++n)
+        target = folder + NumberedBackupName(name, n);
+    return target;
+}
+} // namespace
+
 QString RenameToBackupName(const QString &path, bool *renamed)
 {
-    const QString backupPath = BackupFileName(path);
-    // QFile::rename never replaces an existing file, as the import expects.
+    // A leftover of that name (a move that failed earlier) stays; this file takes the next free
+    // numbered name, so it never stays behind as a log to be imported again.
+    const QString backupPath = FreeBackupPath(WinPath::ExtractFilePath(path), LogFileName(BackupFileName(path)));
+    // QFile::rename never replaces an existing file.
     const bool ok = QFile::rename(path, backupPath);
     if (renamed)
         *renamed = ok;
@@ -79,14 +102,8 @@ QString MoveIntoBackupFolder(const QString &backupPath, const QString &backupFol
     QString folder = backupFolder;
     if (!folder.endsWith(u'/'))
         folder += u'/';
-    const QString name = LogFileName(backupPath);
-    QString target = folder + name;
     // An older backup of the same name stays; the new one gets the next free numbered name.
-    const qsizetype ext = name.endsWith(QLatin1String(BackupExtension))
-                              ? name.size() - qsizetype(sizeof BackupExtension - 1)
-                              : name.size();
-    for (int n = 2; QFileInfo::exists(target) || QFileInfo(target).isSymLink(); ++n)
-        target = folder + name.left(ext) + QStringLiteral(" (%1)").arg(n) + name.mid(ext);
+    const QString target = FreeBackupPath(folder, LogFileName(backupPath));
     // Across file systems QFile::rename copies to a new file and removes the source only after
     // the copy succeeded; it never overwrites.
     return QFile::rename(backupPath, target) ? target : QString();

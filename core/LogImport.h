@@ -40,7 +40,7 @@ struct FileName_t {
 #pragma pack(pop)
 static_assert(sizeof(FileName_t) == 33);
 
-// The name part of a path: the text after its last "\", ":" or "/".
+// The name part of a path: the text after its last "/" (":" and "\" are file-name characters here).
 QString LogFileName(const QString &path);
 
 // The unit serial number of a log file: characters 6 to 9 of its name, or those of them that a
@@ -56,9 +56,13 @@ QString BackupFileName(const QString &path);
 // The backup folder for a documents folder given without a trailing separator.
 QString BackupFolderPath(const QString &documentsFolder);
 
-// Backup, step 1: renames the file in its own folder to BackupFileName(path). Never replaces an
-// existing file. Returns the backup path (also when the rename failed, as step 2 moves whatever
-// is there).
+// "<stem> (<n>).hv~" for n >= 2 ("<name> (<n>)" for a name without that extension); name itself
+// for n < 2. The numbered names a backup takes when its own name is in use.
+QString NumberedBackupName(const QString &name, int n);
+
+// Backup, step 1: renames the file in its own folder to BackupFileName(path), or, when a file of
+// that name is already there, to the first free numbered name. Never replaces an existing file.
+// Returns the backup path (also when the rename failed, as step 2 moves whatever is there).
 QString RenameToBackupName(const QString &path, bool *renamed = nullptr);
 
 // Backup, step 2: moves the file at backupPath into backupFolder under its own name. Never

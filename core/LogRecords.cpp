@@ -220,7 +220,13 @@ LogReadResult LogReader::ReadLogData(const QByteArray &Ms1, LogBatchSink &sink)
     m_btchRec.FullLog = false;
 
     const qsizetype whole = Ms1.size() - Ms1.size() % LogRecordSize;
+    const qsizetype total = whole / LogRecordSize;
+    // Often enough for a smooth progress sign, rarely enough to cost nothing.
+    constexpr qsizetype ProgressEvery = 512;
     for (qsizetype pos = 0; pos < whole; pos += LogRecordSize) {
+        const qsizetype index = pos / LogRecordSize;
+        if (index % ProgressEvery == 0 && index > 0)
+            sink.RecordsRead(index, total);
         ReadHalverinRec(Ms1.constData() + pos, HalverinRec);
         DecodeLogEventWord(HalverinRec.DataType, SetState, LogEventRec);
         if (LogEventRec.EventType == 2) {
@@ -231,6 +237,7 @@ LogReadResult LogReader::ReadLogData(const QByteArray &Ms1, LogBatchSink &sink)
         if (LogToDataBase)
             StoreStep(sink, result);
     }
+    sink.RecordsRead(total, total);
     return result;
 }
 

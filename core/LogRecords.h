@@ -110,6 +110,9 @@ public:
     virtual void StoreBatch(const BatchRow &row) = 0;
     // End of a store step; runs also when the step was left by an exception, so must not throw.
     virtual void EndStoreStep() {}
+    // How far the reader is: records decoded of the file's whole records. Called every few
+    // hundred records and after the last; an exception stops the reader.
+    virtual void RecordsRead(qsizetype read, qsizetype total) { Q_UNUSED(read); Q_UNUSED(total); }
 };
 
 struct LogReadResult {

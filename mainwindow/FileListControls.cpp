@@ -107,6 +107,14 @@ void TDirectoryListBoxEx::SetDirectory(const QString &folder)
         m_fileList->SetDirectory(m_directory);
 }
 
+void TDirectoryListBoxEx::ClearDirectory()
+{
+    m_directory.clear();
+    clear();
+    if (m_fileList)
+        m_fileList->SetDirectory(QString());
+}
+
 void TDirectoryListBoxEx::Fill()
 {
     clear();

@@ -6,6 +6,9 @@
 #include <QListWidget>
 #include <functional>
 
+// The mask of the logger's log files: every name ending in "hvs" (no dot before the suffix).
+inline constexpr char LogFileMask[] = "*hvs;";
+
 struct DriveEntry {
     QChar Letter;     // 'C' for "/", 'D'..'Z' for other volumes
     QString Root;     // folder the letter stands for
@@ -42,6 +45,9 @@ public:
     QString Directory() const { return m_directory; }
     // Raises EInOutError when the folder does not exist; the list then keeps its folder.
     void SetDirectory(const QString &folder);
+    // No folder: both this list and the file list are empty (a missing folder is never replaced
+    // by another one, such as a drive's root).
+    void ClearDirectory();
     void SetFileList(TCheckFileListBoxEx *fileList) { m_fileList = fileList; }
     void SetDriveCombo(TDriveComboBoxEx *drive) { m_drive = drive; }
 
@@ -71,6 +77,7 @@ public:
     static bool MatchesMask(const QString &name, const QString &mask);
 
 private:
-    QString m_mask = QStringLiteral("*.*");
+    // Log files only from the start, so no other file can be listed, read, moved or deleted.
+    QString m_mask = QLatin1String(LogFileMask);
     QString m_directory;
 };

@@ -17,12 +17,22 @@
 
 namespace {
 
-// Suffix of the logger's log files; the mask has no dot before it.
-constexpr char LogFileSuffix[] = "hvs";
-
 bool FolderExists(const QString &path)
 {
     return QFileInfo(path).isDir();   // follows symbolic links
+}
+
+// Shows folder, or, when it does not exist, an empty list and a word on why.
+void ShowFolder(TDirectoryListBoxEx *folders, const QString &folder)
+{
+    if (FolderExists(folder)) {
+        folders->SetDirectory(folder);
+        return;
+    }
+    folders->ClearDirectory();
+    Dialogs::MessageDlg(QStringLiteral("The folder \"%1\" does not exist, so no log files are listed.")
+                            .arg(QDir::toNativeSeparators(folder)),
+                        MsgDlgType::Warning, mbOK);
 }
 
 // A tick set by the program must not look like the operator's click, so nothing is stored.
@@ -50,7 +60,7 @@ void FileListPage::PageShown()
 {
     ui->LogFileGB->setVisible(true);
     ui->DownloadGB->setVisible(false);
-    ui->CheckFileListBox->SetMask(QStringLiteral("*") + QLatin1String(LogFileSuffix) + QStringLiteral(";"));
+    ui->CheckFileListBox->SetMask(QLatin1String(LogFileMask));
     if (m_form.USBAttached) {
         ui->DriveComboBox->SetDrive(QLatin1Char(FirstUsbDrive()));
         const QString root = ui->DriveComboBox->RootOf(ui->DriveComboBox->Drive());
@@ -63,7 +73,7 @@ void FileListPage::PageShown()
         ui->DriveComboBox->SetDrive(QLatin1Char('C'));
         const QString logger = m_form.GetMyDocuments() + QStringLiteral("/HalverinLogger");
         const QString halverin = logger + QStringLiteral("/HALVERIN");
-        ui->DirectoryListBox->SetDirectory(FolderExists(halverin) ? halverin : logger);
+        ShowFolder(ui->DirectoryListBox, FolderExists(halverin) ? halverin : logger);
     }
     SetTick(ui->SuppressWarningsCB, ivSUPPRESSWARNINGS);
     SetTick(ui->BackupOnReadCB, ivBACKUPONREADLOGFILE);
@@ -131,5 +141,7 @@ void FileListPage::LoadFromDirectory()
     ui->DriveComboBox->SetDrive(QLatin1Char('C'));
     const QString sibling = m_form.GetMyDocuments() + QStringLiteral("/SorvaneldLogger");
     const QString folder = sibling + QStringLiteral("/SORV_NEL");
-    ui->DirectoryListBox->SetDirectory(FolderExists(folder) ? folder : sibling);
+    // The list shows log files only, whatever page change came before.
+    ui->CheckFileListBox->SetMask(QLatin1String(LogFileMask));
+    ShowFolder(ui->DirectoryListBox, FolderExists(folder) ? folder : sibling);
 }

@@ -2,6 +2,7 @@
 
 #include "core/BatchStore.h"
 #include "core/SettingOn.h"
+#include "platform/WinPath.h"
 #include "mainwindow/FileListControls.h"
 #include "mainwindow/HandlerBoundary.h"
 #include "mainwindow/MainForm.h"
@@ -12,7 +13,11 @@
 #include "ui_MainForm.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProgressBar>
 #include <QFile>
+#include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QScopeGuard>
@@ -20,6 +25,7 @@
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 namespace {
@@ -29,10 +35,16 @@ bool Connected()
     return dmDataBase && dmDataBase->L3ADOConnection->Connected();
 }
 
-// The reader's store steps, into the data module's event table under the current download.
-class EventTableSink : public LogBatchSink {
+// The reader's store steps as the window shows them: the grid holds its repaint for each step,
+// the count label follows, and how far the file is shows beside the file's name while the window
+// keeps repainting.
+class EventTableSink : public DataModuleSink {
 public:
-    EventTableSink(QWidget *grid, QLabel *count) : m_grid(grid), m_count(count) {}
+    EventTableSink(TdmDataBase &db, QWidget *grid, QLabel *count, QProgressBar *progress)
+        : DataModuleSink(db), m_grid(grid), m_count(count), m_progress(progress)
+    {
+        m_sinceRepaint.start();
+    }
 
     bool BeginStoreStep(std::uint16_t DwnldRecrd) override
     {
@@ -46,26 +58,48 @@ public:
             }
             return false;
         }
-        Table *table = dmDataBase->L3HalvernEventTbl;
-        if (!table->Active())
-            table->Open();
-        return true;
-    }
-
-    void StoreBatch(const BatchRow &row) override
-    {
-        AppendBatchRow(*dmDataBase->L3HalvernEventTbl,
-                       dmDataBase->L3DownLoadTbl->FieldByName(QStringLiteral("DownLoad"))->AsInteger(), row);
+        return DataModuleSink::BeginStoreStep(DwnldRecrd);
     }
 
     // Repaints the grid with what it holds; the grid is never re-read here.
     void EndStoreStep() override { m_grid->setUpdatesEnabled(true); }
 
+    void RecordsRead(qsizetype read, qsizetype total) override
+    {
+        if (!m_progress)
+            return;
+        m_progress->setMaximum(int(qMin<qsizetype>(total, INT_MAX)));
+        m_progress->setValue(int(qMin<qsizetype>(read, INT_MAX)));
+        // Paint, and let the window answer the system, a few times a second; the operator's
+        // input waits until the import ends.
+        if (m_sinceRepaint.elapsed() >= RepaintEveryMs || read == total) {
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            m_sinceRepaint.restart();
+        }
+    }
+
 private:
+    static constexpr int RepaintEveryMs = 100;
     QWidget *m_grid;
     QLabel *m_count;
+    QProgressBar *m_progress;
+    QElapsedTimer m_sinceRepaint;
     bool m_warned = false;
 };
+
+// Error box of a file that was not read.
+QString FileNotReadText(const QString &name, const QString &reason)
+{
+    return QStringLiteral("The log file \"%1\" was not read:\n%2\n\nNothing of it was stored; the file stays where it is.")
+        .arg(name, reason);
+}
+
+QString ReasonOf(const std::exception &e)
+{
+    if (const auto *ex = dynamic_cast<const Exception *>(&e))
+        return ex->Message();
+    return QString::fromLocal8Bit(e.what());
+}
 
 } // namespace
 
@@ -76,6 +110,7 @@ LogImportPage::~LogImportPage() = default;
 void LogImportPage::Connect()
 {
     ConnectHandler(ui->ReadLogFileBTN, &QPushButton::clicked, &m_form, &TMainFrm::ReadLogFileBTNClick);
+    Progress();   // made with the page, hidden until an import runs
 }
 
 LogReader &LogImportPage::Reader()
@@ -91,7 +126,11 @@ QString LogImportPage::FileNameText() const
 {
     char16_t text[16];
     std::memcpy(text, m_fileName.FileNameStr, sizeof text);
-    return QString::fromUtf16(text);
+    qsizetype n = 0;
+    while (n < 16 && text[n] != u'\0')
+        ++n;
+    // The characters as they are: a leading U+FEFF is no byte-order mark here.
+    return QString(reinterpret_cast<const QChar *>(text), n);
 }
 
 void LogImportPage::ReadLogFileBTNClick()
@@ -103,6 +142,8 @@ void LogImportPage::ReadLogFileBTNClick()
     button->setEnabled(false);
     button->repaint();
     ui->ReadingFileLBL->setVisible(true);
+    Progress()->reset();
+    Progress()->setVisible(true);
     list->clearSelection();
     list->setEnabled(false);
 
@@ -118,19 +159,49 @@ void LogImportPage::ReadLogFileBTNClick()
             ticked.append({i, list->item(i)->text(), list->FullPath(i)});
 
     {
-        // Given back also when a file fails part way; the exception then goes on.
+        // Given back also when an exception escapes the handling of a file.
         const auto giveBack = qScopeGuard([this] {
             ui->ReadLogFileBTN->setEnabled(true);
             ui->ReadLogFileBTN->setText(QLatin1String(ReadLogFileCaption));
             ui->ReadingFileLBL->setVisible(false);
+            Progress()->setVisible(false);
             ui->CheckFileListBox->Update();
             ui->CheckFileListBox->setEnabled(true);
         });
-        for (const Ticked &file : ticked) {
+        for (qsizetype k = 0; k < ticked.size(); ++k) {
+            const Ticked &file = ticked.at(k);
             QListWidgetItem *item = list->item(file.index);
             if (item && item->text() == file.name)
                 list->setCurrentRow(file.index, QItemSelectionModel::Select);
-            ReadFile(file.path);
+            bool stored = false;
+            try {
+                const std::int32_t endCount = ReadFile(file.path);
+                stored = true;
+                // Moved or deleted before the message, which may stay open for long: a program
+                // ended meanwhile must not leave a stored file behind to be read again.
+                AfterRead(file.path);
+                Dialogs::ShowMessage(RecordsReadMessage(endCount));
+            } catch (const std::exception &e) {
+                m_form.LogErrorIfOn(e);
+                // The stick (or the folder) is gone: the files after this one cannot be read either.
+                const QString folder = WinPath::ExtractFilePath(file.path);
+                if (!stored && !folder.isEmpty() && !QFileInfo(folder).isDir()) {
+                    QStringList notRead;
+                    for (qsizetype rest = k; rest < ticked.size(); ++rest)
+                        notRead << ticked.at(rest).name;
+                    Dialogs::MessageDlg(QStringLiteral("The folder \"%1\" can no longer be read (was the stick removed?).\n"
+                                                       "These log files were not read:\n%2")
+                                            .arg(QDir::toNativeSeparators(folder), notRead.join(u'\n')),
+                                        MsgDlgType::Error, mbOK);
+                    list->clearSelection();
+                    break;
+                }
+                Dialogs::MessageDlg(stored ? QStringLiteral("The log file \"%1\" was read, but could not be backed up "
+                                                            "or deleted:\n%2")
+                                                 .arg(file.name, ReasonOf(e))
+                                           : FileNotReadText(file.name, ReasonOf(e)),
+                                    MsgDlgType::Error, mbOK);
+            }
             list->clearSelection();
         }
     }
@@ -141,8 +212,9 @@ void LogImportPage::ReadLogFileBTNClick()
     }
 }
 
-// One file: a download row, its batch rows, then the backup or deletion the settings ask for.
-void LogImportPage::ReadFile(const QString &path)
+// One file: its download row and batch rows stored as one unit; returns the end-of-batch records
+// read. Raises when the file was not stored; nothing of it is then kept.
+std::int32_t LogImportPage::ReadFile(const QString &path)
 {
     m_fileName.Assign(LogFileName(path));
     const QString serial = m_fileName.SerialNumber();
@@ -151,14 +223,25 @@ void LogImportPage::ReadFile(const QString &path)
     ms1->close();
     ms1->setData(bytes);
     ms1->open(QIODevice::ReadOnly);
-    dmDataBase->DownloadTableUpdateFileSerialNum(serial);
+    if (!Connected())
+        throw EDatabaseError(QLatin1String(ConnectionFailedText));
     ui->ReadingFileLBL->setText(QStringLiteral("Reading File : ") + LogFileName(path));
-    // No event is handled until the file is read: painting now shows the name, and with it
-    // what else changed (the disabled list, the entry being read).
+    Progress()->reset();
+    // Painting now shows the name, and with it what else changed (the disabled list, the entry
+    // being read); the reader repaints as it goes.
     ui->ReadingFileLBL->repaint();
-    Reader().ResetForFile();
-    if (!m_form.ReadLogData(&m_form))
-        return;
+    Progress()->repaint();
+    EventTableSink sink(*dmDataBase, ui->EventDBGrid, ui->NumEvents, Progress());
+    const LogReadResult read = ImportLogFile(*dmDataBase, Reader(), bytes, serial, sink);
+    m_form.LogToDataBase = Reader().LogToDataBase;
+    if (!read.Result)
+        throw EDatabaseError(QLatin1String(ConnectionFailedText));
+    return read.EndCount;
+}
+
+// The backup or deletion the settings ask for, once the file is stored.
+void LogImportPage::AfterRead(const QString &path)
+{
     if (SettingOn(ivBACKUPONREADLOGFILE)) {
         const QString backupPath = RenameToBackupName(path);
         MoveIntoBackupFolder(backupPath, BackupFolderPath(m_form.GetMyDocuments()));
@@ -167,11 +250,29 @@ void LogImportPage::ReadFile(const QString &path)
     }
 }
 
+// Records read of the file's records, in the group of the file's name; made here as the form has
+// no place for it.
+QProgressBar *LogImportPage::Progress()
+{
+    if (!m_progress) {
+        m_progress = new QProgressBar(ui->LogFileGB);
+        m_progress->setObjectName(QStringLiteral("ReadingFilePB"));
+        m_progress->setFormat(QStringLiteral("%v of %m records"));
+        m_progress->setTextVisible(true);
+        // In the row of the hidden "Suppress Warnings" box, under the tick boxes.
+        m_progress->setGeometry(10, 124, 316, 22);
+        m_progress->setVisible(false);
+    }
+    return m_progress;
+}
+
 bool LogImportPage::ReadLogData()
 {
     LogReader &reader = Reader();
     m_form.Ms1->seek(0);
-    EventTableSink sink(ui->EventDBGrid, ui->NumEvents);
+    if (!dmDataBase)
+        throw EDatabaseError(QLatin1String(ConnectionFailedText));
+    EventTableSink sink(*dmDataBase, ui->EventDBGrid, ui->NumEvents, nullptr);
     const LogReadResult read = reader.ReadLogData(m_form.Ms1->data(), sink);
     m_form.LogToDataBase = reader.LogToDataBase;
     Dialogs::ShowMessage(RecordsReadMessage(read.EndCount));

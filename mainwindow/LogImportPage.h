@@ -9,6 +9,7 @@
 #include <memory>
 
 class QObject;
+class QProgressBar;
 class TdmDataBase;
 class TMainFrm;
 namespace Ui {
@@ -30,7 +31,9 @@ public:
     std::uint16_t DwnldRecrd() const { return m_reader ? m_reader->DwnldRecrd : 0; }
 
 private:
-    void ReadFile(const QString &path);
+    std::int32_t ReadFile(const QString &path);
+    void AfterRead(const QString &path);
+    QProgressBar *Progress();
     LogReader &Reader();
 
     TMainFrm &m_form;
@@ -40,4 +43,5 @@ private:
     std::unique_ptr<LogReader> m_reader;
     TdmDataBase *m_readerModule = nullptr;
     BtchRec_t m_orphanBatch;   // the accumulator while no data module exists
+    QProgressBar *m_progress = nullptr;   // owned by the form
 };

@@ -1,9 +1,10 @@
 #include "platform/WinPath.h"
 
 namespace {
+// Only "/" separates folders here; ":" and "\\" are characters of a file name.
 int lastSeparator(const QString &path)
 {
-    return qMax(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
+    return int(path.lastIndexOf(QLatin1Char('/')));
 }
 }
 

@@ -8,7 +8,8 @@ namespace WinPath {
 QString ToNative(const QString &windowsPath);
 // The directory part of a path with its trailing separator ("/opt/hv/bin/").
 QString ExtractFilePath(const QString &path);
-// Name and extension helpers as the program's file code uses them.
+// Name and extension helpers for paths of this platform: only "/" separates folders, so a name
+// holding ":" or "\\" is one file name.
 QString ExtractFileName(const QString &path);
 QString ChangeFileExt(const QString &path, const QString &ext);
 }

@@ -46,8 +46,12 @@ void TestLogImport::serialNumber_data()
     QTest::addColumn<QString>("serial");
     QTest::newRow("plain name") << "xxxxx0042_......hvs" << "0042";
     QTest::newRow("linux path") << "/media/u/STICK/HALVERIN/HVLOG1234_240514.hvs" << "1234";
-    QTest::newRow("windows path") << "E:\\HALVERIN\\HVLOG5678_240514.hvs" << "5678";
-    QTest::newRow("drive only") << "E:HVLOG0007_240514.hvs" << "0007";
+    // Only "/" separates folders: ":" and "\\" are characters of the name.
+    QTest::newRow("colon in the name") << "/s/HALV0:0042_240514.hvs" << ":004";
+    QTest::newRow("backslash in the name") << "/s/E:\\HALVERIN\\HVLOG5678_240514.hvs" << "LVER";
+    // U+FEFF is a character of the name, never a byte-order mark.
+    QTest::newRow("leading U+FEFF in the serial") << QStringLiteral("/s/ABCDE\uFEFF123_240514.hvs")
+                                                  << QStringLiteral("\uFEFF123");
     QTest::newRow("20 characters") << "/x/ABCDE9876_2405141.hvs" << "9876";
     QTest::newRow("9 characters") << "abcde0042" << "0042";
     QTest::newRow("7 characters") << "abcdefg" << "fg";
@@ -106,7 +110,7 @@ void TestLogImport::backupFileName_data()
     QTest::newRow("last dot of the name") << "/s/a.b.hvs" << "/s/a.b.hv~";
     QTest::newRow("no dot: appended") << "/s/HVLOG0042_240514hvs" << "/s/HVLOG0042_240514hvs.hv~";
     QTest::newRow("dot only in folder") << "/s.d/HVLOGhvs" << "/s.d/HVLOGhvs.hv~";
-    QTest::newRow("windows path") << "E:\\HAL.VERIN\\xhvs" << "E:\\HAL.VERIN\\xhvs.hv~";
+    QTest::newRow("backslash is a name character") << "/s/HAL.VERIN\\xhvs" << "/s/HAL.hv~";
 }
 
 void TestLogImport::backupFileName()
@@ -167,24 +171,30 @@ void TestLogImport::missingBackupFolderLeavesFileUnderBackupName()
 
 void TestLogImport::renameNeverReplaces()
 {
-    // A backup name left on the stick by an earlier failed move.
+    // Backup names left on the stick by earlier failed moves: the read file takes the next free
+    // numbered name, never stays as a log to be read again, and no leftover is touched.
     QTemporaryDir stick, docs;
     const QString backupFolder = BackupFolderPath(docs.path());
     QVERIFY(QDir().mkpath(backupFolder));
     const QString path = stick.filePath(QStringLiteral("HVLOG0042_240514.hvs"));
     const QString leftover = stick.filePath(QStringLiteral("HVLOG0042_240514.hv~"));
+    const QString leftover2 = stick.filePath(QStringLiteral("HVLOG0042_240514 (2).hv~"));
     QVERIFY(Write(path, "new"));
     QVERIFY(Write(leftover, "leftover"));
+    QVERIFY(Write(leftover2, "leftover 2"));
 
-    bool renamed = true;
+    bool renamed = false;
     const QString backupPath = RenameToBackupName(path, &renamed);
-    QVERIFY(!renamed);
-    QCOMPARE(ReadAll(path), QByteArray("new"));
-    QCOMPARE(ReadAll(backupPath), QByteArray("leftover"));
-    // The move is still tried and takes the leftover along.
-    QVERIFY(!MoveIntoBackupFolder(backupPath, backupFolder).isEmpty());
-    QCOMPARE(ReadAll(backupFolder + "HVLOG0042_240514.hv~"), QByteArray("leftover"));
-    QCOMPARE(ReadAll(path), QByteArray("new"));
+    QVERIFY(renamed);
+    QCOMPARE(backupPath, stick.filePath(QStringLiteral("HVLOG0042_240514 (3).hv~")));
+    QVERIFY(!QFile::exists(path));
+    QCOMPARE(ReadAll(backupPath), QByteArray("new"));
+    QCOMPARE(ReadAll(leftover), QByteArray("leftover"));
+    QCOMPARE(ReadAll(leftover2), QByteArray("leftover 2"));
+
+    QCOMPARE(MoveIntoBackupFolder(backupPath, backupFolder), backupFolder + "HVLOG0042_240514 (3).hv~");
+    QCOMPARE(ReadAll(backupFolder + "HVLOG0042_240514 (3).hv~"), QByteArray("new"));
+    QCOMPARE(ReadAll(leftover), QByteArray("leftover"));
 }
 
 void TestLogImport::deletesFile()

@@ -66,6 +66,8 @@ private slots:
     void noConnectionRepeatsStepAndStoresNothing();
     void failingStoreStopsReader();
     void readsFieldsLittleEndian();
+    void progressCountsWholeRecords_data();
+    void progressCountsWholeRecords();
     void dateTimeStamp_data();
     void dateTimeStamp();
     void dateTimeStampWithoutTimeFixesRaises();
@@ -325,6 +327,38 @@ void TestLogRecords::failingStoreStopsReader()
     QCOMPARE(sink.calls, (QStringList{"begin 1", "store", "end", "begin 2", "store", "end"}));
     QVERIFY(reader.LogToDataBase);    // the failed step did not finish
     QCOMPARE(b.Customer.Bytes(), QByteArray("GRAVEL 20MM"));
+}
+
+void TestLogRecords::progressCountsWholeRecords_data()
+{
+    QTest::addColumn<int>("batches");
+    QTest::addColumn<QByteArray>("fragment");
+    QTest::addColumn<QString>("reports");   // "read/total" of every report, in order
+    QTest::newRow("empty file") << 0 << QByteArray() << "0/0";
+    QTest::newRow("small file") << 2 << QByteArray() << "12/12";
+    QTest::newRow("fragment not counted") << 2 << QByteArray("\x01\x02") << "12/12";
+    QTest::newRow("large file") << 200 << QByteArray() << "512/1200 1024/1200 1200/1200";
+}
+
+void TestLogRecords::progressCountsWholeRecords()
+{
+    QFETCH(int, batches);
+    QFETCH(QByteArray, fragment);
+    QFETCH(QString, reports);
+    LogFileWriter w;
+    for (int i = 0; i < batches; ++i)
+        w.Batch();
+    w.Raw(fragment);
+    struct ProgressSink : LogBatchSink {
+        QStringList reports;
+        void StoreBatch(const BatchRow &) override {}
+        void RecordsRead(qsizetype read, qsizetype total) override { reports << QStringLiteral("%1/%2").arg(read).arg(total); }
+    } sink;
+    BtchRec_t b;
+    LogReader reader(b);
+    reader.ResetForFile();
+    reader.ReadLogData(w.Bytes(), sink);
+    QCOMPARE(sink.reports.join(u' '), reports);
 }
 
 void TestLogRecords::readsFieldsLittleEndian()

@@ -83,7 +83,10 @@ private slots:
         QTest::newRow("dot date separator, local month") << QDateTime(QDate(2014, 5, 5), QTime(9, 30)) << "de_DE"
                                                          << "Error Time Stamp: 09:30 am on 05.Mai.2014";
         QTest::newRow("dot time separator") << QDateTime(QDate(2014, 3, 5), QTime(21, 4)) << "fi_FI"
-                                            << "Error Time Stamp: 09.04 pm on 05.maalisk..2014";
+                                            << "Error Time Stamp: 09.04 pm on 05.maalisk.2014";
+        // The abbreviation's own full stop is dropped, never doubled with the separator.
+        QTest::newRow("abbreviation with a full stop") << QDateTime(QDate(2026, 12, 13), QTime(10, 0)) << "de_DE"
+                                                       << "Error Time Stamp: 10:00 am on 13.Dez.2026";
     }
     void timeStampLine()
     {

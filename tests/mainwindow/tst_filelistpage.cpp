@@ -207,7 +207,8 @@ private slots:
         QVERIFY(Child("LogFileGB")->isHidden());
         Pages()->setCurrentWidget(Child("LogFileListSHT"));
         QVERIFY(Child("LogFileGB")->isHidden());
-        QCOMPARE(List()->Mask(), QStringLiteral("*.*"));
+        // The list shows log files only, before any page change too.
+        QCOMPARE(List()->Mask(), QStringLiteral("*hvs;"));
 
         // A removal hides the tab in front; the page that comes forward runs nothing either.
         ClickTab("DBViewerSHT");
@@ -281,7 +282,8 @@ private slots:
         QTest::mouseClick(bar, Qt::RightButton, {}, bar->tabRect(logFiles).center());
         QCOMPARE(Pages()->currentWidget(), Child("DBViewerSHT"));
         Pages()->setCurrentIndex(logFiles);
-        QCOMPARE(List()->Mask(), QStringLiteral("*.*"));
+        // The list shows log files only, before any page change too.
+        QCOMPARE(List()->Mask(), QStringLiteral("*hvs;"));
         QVERIFY(Child("LogFileGB")->isHidden());
     }
 
@@ -408,18 +410,40 @@ private slots:
         QVERIFY(!Child("LogFileGB")->isHidden() && Child("DownloadGB")->isHidden());
         QCOMPARE(Drives()->Drive(), QChar('C'));
         QCOMPARE(Folders()->Directory(), QDir::cleanPath(folder));
-        // The page was set by the program: the mask and the ticks stay as they were.
-        QCOMPARE(Items(), (QStringList{"HALV00042_240514.hvs", "readme.txt"}));
+        // The page was set by the program: the ticks stay as they were; only log files are listed.
+        QCOMPARE(Items(), QStringList{"HALV00042_240514.hvs"});
         QVERIFY(Child<QCheckBox>("BackupOnReadCB")->isChecked());
     }
 
-    void missingSiblingFolderIsAnErrorAndTheListStays()
+    // A missing folder is never replaced by a drive's root: the lists are empty and the operator
+    // reads which folder is missing.
+    void missingFolderShowsAnEmptyListAndSaysWhy_data()
     {
+        QTest::addColumn<bool>("viaMenu");
+        QTest::addColumn<QString>("missing");
+        QTest::newRow("Load File from Directory") << true << "SorvaneldLogger";
+        QTest::newRow("Log File List tab without a stick") << false << "HalverinLogger";
+    }
+    void missingFolderShowsAnEmptyListAndSaysWhy()
+    {
+        QFETCH(bool, viaMenu);
+        QFETCH(QString, missing);
         Start(false);
-        QVERIFY_THROWS_EXCEPTION(EInOutError, MainFrm->LoadFilefromDirectory1Click());
-        // Drive C was set before the folder was refused: the lists stay on its root.
-        QCOMPARE(Folders()->Directory(), QDir::rootPath());
-        QCOMPARE(List()->Directory(), QDir::rootPath());
+        QDir(Documents() + QStringLiteral("/HalverinLogger")).removeRecursively();
+        ScriptedResponder dialogs;
+        if (viaMenu) {
+            MainFrm->LoadFilefromDirectory1Click();
+        } else {
+            ShowTab();
+            ClickTab("LogFileListSHT");
+        }
+        QCOMPARE(Folders()->Directory(), QString());
+        QCOMPARE(Folders()->count(), 0);
+        QCOMPARE(List()->Directory(), QString());
+        QCOMPARE(List()->count(), 0);
+        QCOMPARE(dialogs.Texts(), QStringList{QStringLiteral("The folder \"%1\" does not exist, so no log files are listed.")
+                                                  .arg(Documents() + QLatin1Char('/') + missing)});
+        QCOMPARE(dialogs.Records().at(0).type, MsgDlgType::Warning);
     }
 };
 

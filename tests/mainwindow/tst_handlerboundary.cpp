@@ -1,5 +1,6 @@
 // The handler boundary: an exception raised by a handler, whatever connection runs it, ends in
 // the error log and never unwinds through Qt code; the window goes on working afterwards.
+#include "mainwindow/FileListControls.h"
 #include "mainwindow/HandlerBoundary.h"
 #include "mainwindow/MainForm.h"
 #include "mainwindow/MainFormStartup.h"
@@ -122,12 +123,19 @@ private slots:
         QVERIFY(dialogs.Records().isEmpty());
     }
 
-    // A real handler that fails (the folder of "Load File from Directory" is missing) is logged,
-    // and the window's handlers run again afterwards.
-    void failingMenuItemLeavesTheWindowUsable()
+    // A real handler that fails (the folder list opens a folder removed meanwhile) is logged, and
+    // the window's handlers run again afterwards.
+    void failingHandlerLeavesTheWindowUsable()
     {
         ScriptedResponder dialogs;
-        Action("LoadFilefromDirectory1")->trigger();
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("gone")));
+        auto *folders = MainFrm->findChild<TDirectoryListBoxEx *>(QStringLiteral("DirectoryListBox"));
+        folders->SetDirectory(dir.path());
+        QListWidgetItem *gone = folders->findItems(QStringLiteral("gone"), Qt::MatchEndsWith).value(0);
+        QVERIFY(gone);
+        QVERIFY(QDir(dir.path()).rmdir(QStringLiteral("gone")));
+        emit folders->itemActivated(gone);
         QVERIFY(Log().contains("Error Class: EInOutError"));
 
         MainFrm->CheckFilePopupMenu->aboutToShow();
@@ -135,7 +143,7 @@ private slots:
         Action("CheckAllFiles")->trigger();
         QCOMPARE(dialogs.Texts().size(), 1);
         QVERIFY(dialogs.Texts().constFirst().endsWith(QStringLiteral(" Files Selected")));
-        Action("LoadFilefromDirectory1")->trigger();
+        emit folders->itemActivated(gone);
         QCOMPARE(Log().count("-->>"), 2);
     }
 };

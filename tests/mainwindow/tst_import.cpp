@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTabWidget>
@@ -90,6 +91,14 @@ QStringList Shown(const QList<DialogRecord> &records)
 QString Counted(int n)
 {
     return QStringLiteral("msg: ") + RecordsReadMessage(n);
+}
+
+// The error box of a file that was not read.
+QString NotRead(const QString &name, const QString &reason)
+{
+    return QStringLiteral("dlg: The log file \"%1\" was not read:\n%2\n\n"
+                          "Nothing of it was stored; the file stays where it is.")
+        .arg(name, reason);
 }
 
 } // namespace
@@ -351,24 +360,28 @@ private slots:
         ShowFolder();
         Tick({"HALV00042_240514.hvs", "HALV00043_240515.hvs"});
 
-        // The connection drops right after each download row and is back once the file is read.
+        // The connection drops right after each download row and is back once the file's error
+        // box is answered.
         Connection *connection = dmDataBase->L3ADOConnection;
         connect(dmDataBase->L3DownLoadTbl, &DataSet::AfterPost, this, [connection] { connection->Close(); });
         QList<DialogRecord> records;
         Dialogs::SetResponder([&](const DialogRecord &r) {
             records << r;
-            if (r.kind == DialogKind::ShowMessage)
+            if (r.type == MsgDlgType::Error)
                 connection->Open();
             return int(mrOk);
         });
         MainFrm->ReadLogFileBTNClick();
         Dialogs::SetResponder(nullptr);
 
+        // Once per file the warning, then the file's error box; no count claims a stored file.
         const QString warning = QStringLiteral("dlg: ") + QLatin1String(ConnectionFailedText);
-        QCOMPARE(Shown(records), (QStringList{warning, Counted(3), warning, Counted(3)}));
+        QCOMPARE(Shown(records), (QStringList{warning, NotRead("HALV00042_240514.hvs", ConnectionFailedText), warning,
+                                              NotRead("HALV00043_240515.hvs", ConnectionFailedText)}));
         QCOMPARE(records[0].type, MsgDlgType::Warning);
         QCOMPARE(records[0].buttons, MsgDlgButtons(mbOK));
-        QCOMPARE(BatchesPerDownload(), (QStringList{"0042:0", "0043:0"}));
+        // Nothing of a file that was not read is stored, its download row neither.
+        QCOMPARE(BatchesPerDownload(), QStringList());
         QCOMPARE(QDir(m_folder).entryList(QDir::Files), (QStringList{"HALV00042_240514.hvs", "HALV00043_240515.hvs"}));
         QVERIFY(QDir(BackupDir()).isEmpty());
     }
@@ -401,7 +414,8 @@ private slots:
         QCOMPARE(QDir(m_folder).entryList(QDir::Files), (QStringList{"HALV00001_240501.hvs", "HALV00043_240515.hvs"}));
     }
 
-    void failurePartWayGivesTheControlsBack()
+    // A file that cannot be read is named in an error box and left alone; the next files import.
+    void unreadableFileIsReportedAndTheOthersImport()
     {
         Settings(true, false);
         Write(m_folder + "/HALV00042_240514.hvs", LogWith(1));
@@ -417,15 +431,108 @@ private slots:
             QFile::remove(m_folder + "/HALV00043_240515.hvs");
             return int(mrOk);
         });
-        QVERIFY_THROWS_EXCEPTION(EFOpenError, MainFrm->ReadLogFileBTNClick());
+        MainFrm->ReadLogFileBTNClick();
         Dialogs::SetResponder(nullptr);
 
         ControlsGivenBack();
-        QCOMPARE(Shown(records), QStringList{Counted(1)});
-        QCOMPARE(BatchesPerDownload(), QStringList{"0042:1"});
+        QCOMPARE(records.size(), 3);
+        QCOMPARE(Shown(records).at(0), Counted(1));
+        QVERIFY2(Shown(records).at(1).startsWith(
+                     QStringLiteral("dlg: The log file \"HALV00043_240515.hvs\" was not read:\nCannot open file")),
+                 qPrintable(Shown(records).at(1)));
+        QCOMPARE(records.at(1).type, MsgDlgType::Error);
+        QCOMPARE(Shown(records).at(2), Counted(3));
+        QCOMPARE(BatchesPerDownload(), (QStringList{"0042:1", "0044:3"}));
         QVERIFY(QFile::exists(BackupDir() + "/HALV00042_240514.hv~"));
-        QCOMPARE(QDir(m_folder).entryList(QDir::Files), QStringList{"HALV00044_240516.hvs"});
-        QCOMPARE(List()->count(), 1);
+        QVERIFY(QFile::exists(BackupDir() + "/HALV00044_240516.hv~"));
+        QCOMPARE(QDir(m_folder).entryList(QDir::Files), QStringList());
+        QCOMPARE(List()->count(), 0);
+    }
+
+    // A store that fails part way through a file leaves no row of it, not even its download; the
+    // file stays, and reading it again stores it once.
+    void failureMidFileRollsTheFileBack()
+    {
+        Settings(true, false);
+        LogFileWriter w;
+        for (int i = 0; i < 5; ++i) {
+            LogBatch b;
+            b.Truck = i == 3 ? QByteArray("REFUSED") : QByteArray("TRK-07");
+            w.Batch(b);
+        }
+        Write(m_folder + "/HALV00042_240514.hvs", LogWith(2));
+        Write(m_folder + "/HALV00043_240515.hvs", w.Bytes());
+        ShowFolder();
+        Tick({"HALV00042_240514.hvs", "HALV00043_240515.hvs"});
+        DatabaseFixture::Exec(m_dbFile, QStringLiteral("create trigger refuse before insert on EventTable "
+                                                       "when new.TruckID = 'REFUSED' begin select raise(abort, 'refused row'); end"));
+        ScriptedResponder first;
+        MainFrm->ReadLogFileBTNClick();
+        QCOMPARE(first.Texts().size(), 2);
+        QCOMPARE(first.Texts().at(0), RecordsReadMessage(2));
+        QVERIFY2(first.Texts().at(1).contains(QStringLiteral("refused row")), qPrintable(first.Texts().at(1)));
+        QCOMPARE(BatchesPerDownload(), QStringList{"0042:2"});
+        QCOMPARE(QDir(m_folder).entryList(QDir::Files), QStringList{"HALV00043_240515.hvs"});
+
+        DatabaseFixture::Exec(m_dbFile, QStringLiteral("drop trigger refuse"));
+        Tick({"HALV00043_240515.hvs"});
+        ScriptedResponder again;
+        MainFrm->ReadLogFileBTNClick();
+        QCOMPARE(again.Texts(), QStringList{RecordsReadMessage(5)});
+        QCOMPARE(BatchesPerDownload(), (QStringList{"0042:2", "0043:5"}));
+        QCOMPARE(QDir(m_folder).entryList(QDir::Files), QStringList());
+    }
+
+    // The stick is pulled part way: one box names the files not read and the import ends.
+    void stickGoneEndsTheImportWithOneBox()
+    {
+        Settings(false, false);
+        const QString stick = m_folder + "/STICK";
+        QVERIFY(QDir().mkpath(stick));
+        for (const char *name : {"HALV00042_240514.hvs", "HALV00043_240515.hvs", "HALV00044_240516.hvs"})
+            Write(stick + '/' + name, LogWith(1));
+        List()->SetMask(QStringLiteral("*hvs;"));
+        Child<TDirectoryListBoxEx>("DirectoryListBox")->SetDirectory(stick);
+        Tick({"HALV00042_240514.hvs", "HALV00043_240515.hvs", "HALV00044_240516.hvs"});
+
+        QStringList texts;
+        Dialogs::SetResponder([&](const DialogRecord &r) {
+            texts << r.text;
+            QDir(stick).removeRecursively();
+            return int(mrOk);
+        });
+        MainFrm->ReadLogFileBTNClick();
+        Dialogs::SetResponder(nullptr);
+
+        ControlsGivenBack();
+        QCOMPARE(texts,
+                 (QStringList{RecordsReadMessage(1),
+                              QStringLiteral("The folder \"%1/\" can no longer be read (was the stick removed?).\n"
+                                             "These log files were not read:\nHALV00043_240515.hvs\nHALV00044_240516.hvs")
+                                  .arg(stick)}));
+        QCOMPARE(BatchesPerDownload(), QStringList{"0042:1"});
+    }
+
+    // The window repaints while a file is read and shows how far it is.
+    void progressShowsRecordsReadOfTotal()
+    {
+        Write(m_folder + "/HALV00042_240514.hvs", LogWith(200));   // 1,200 records
+        ShowFolder();
+        Tick({"HALV00042_240514.hvs"});
+        auto *bar = Child<QProgressBar>("ReadingFilePB");
+        QVERIFY(bar->isHidden());
+        QString shown;
+        bool visible = false;
+        Dialogs::SetResponder([&](const DialogRecord &) {
+            shown = bar->text();
+            visible = !bar->isHidden();
+            return int(mrOk);
+        });
+        MainFrm->ReadLogFileBTNClick();
+        Dialogs::SetResponder(nullptr);
+        QVERIFY(visible);
+        QCOMPARE(shown, QStringLiteral("1200 of 1200 records"));
+        QVERIFY(bar->isHidden());
     }
 
     void loadingCaptionShowsWhileReading()

@@ -32,7 +32,12 @@ private slots:
         QTest::addColumn<QString>("backup");
         QTest::newRow("log file") << "/m/HALVERIN/A1231234.hvs" << "/m/HALVERIN/" << "A1231234.hvs"
                                   << "/m/HALVERIN/A1231234.hv~";
-        QTest::newRow("windows form") << "E:\\HALVERIN\\x.hvs" << "E:\\HALVERIN\\" << "x.hvs" << "E:\\HALVERIN\\x.hv~";
+        // On this platform "\\" and ":" are characters of a name, never separators.
+        QTest::newRow("backslash and colon are name characters")
+            << "/m/E:\\HALVERIN\\x.hvs" << "/m/" << "E:\\HALVERIN\\x.hvs" << "/m/E:\\HALVERIN\\x.hv~";
+        QTest::newRow("colon in a log name") << "HALV0:0042_240514.hvs" << "" << "HALV0:0042_240514.hvs"
+                                             << "HALV0:0042_240514.hv~";
+        QTest::newRow("dot before a backslash") << "/m/a.b\\c" << "/m/" << "a.b\\c" << "/m/a.hv~";
         QTest::newRow("no extension") << "/a.b/file" << "/a.b/" << "file" << "/a.b/file.hv~";
         QTest::newRow("bare name") << "file.txt" << "" << "file.txt" << "file.hv~";
     }
