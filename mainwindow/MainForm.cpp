@@ -6,6 +6,7 @@
 #include "mainwindow/HandlerBoundary.h"
 #include "mainwindow/LogImportPage.h"
 #include "mainwindow/PageCtrlInput.h"
+#include "mainwindow/ReportPrinting.h"
 #include "mainwindow/TableCheck.h"
 #include "mainwindow/ShutDown.h"
 #include "platform/Clock.h"
@@ -84,6 +85,8 @@ TMainFrm::TMainFrm(QWidget *parent)
     BuildStatusBar();
     m_viewer->SetUpGrid();
     m_pageInput = new PageCtrlInput(ui->PageCtrl, this, [this] { PageCtrlChange(); });
+    // ---- report printing
+    m_reportPrinting = std::make_unique<ReportPrinting>(*this);
     ConnectHandlers();
 }
 
@@ -166,6 +169,7 @@ void TMainFrm::ConnectHandlers()
     m_fileList->Connect();
     m_import->Connect();
     m_viewer->Connect();
+    m_reportPrinting->Connect();
 }
 
 QString TMainFrm::GetMyDocuments() const

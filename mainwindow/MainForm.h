@@ -19,6 +19,8 @@ class DataSource;
 class FileListPage;
 class LogImportPage;
 class PageCtrlInput;
+class ReportPrinting;
+class TfrxReport;
 class QBuffer;
 class QLabel;
 class QMenu;
@@ -67,6 +69,9 @@ public:
     std::unique_ptr<QStringList> slProgNames;
     QString UnfoundTable;           // the table whose creation failed last
     QString OpenDialogFileName;     // the open dialog's current file name; the dialog is never shown
+
+    // ---- report printing (ReportPrinting)
+    TfrxReport *frxReport1 = nullptr;   // the report component; built-in definition from creation
 
     // ---- services the parts share
     // The user's documents folder without a trailing separator; raises Exception when unknown.
@@ -137,6 +142,8 @@ public slots:
     void DisplayUnitRegister();
     void QueryEventByDownLoad();
     void DBPrintBtnClick();
+    // ---- report printing
+    void PrintSelectClick();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -158,6 +165,7 @@ private:
     std::unique_ptr<LogImportPage> m_import;
     std::unique_ptr<ViewerPage> m_viewer;
     std::unique_ptr<TableCheck> m_tableCheck;
+    std::unique_ptr<ReportPrinting> m_reportPrinting;
 
     QLabel *m_statusPanels[5] = {};
     bool m_statusRed = false;

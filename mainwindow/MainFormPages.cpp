@@ -3,6 +3,7 @@
 
 #include "mainwindow/FileListPage.h"
 #include "mainwindow/LogImportPage.h"
+#include "mainwindow/ReportPrinting.h"
 #include "mainwindow/TableCheck.h"
 #include "store/L3Data.h"
 #include "ui_MainForm.h"
@@ -87,3 +88,6 @@ void TMainFrm::DisplayUnitRegister() {}
 void TMainFrm::QueryEventByDownLoad() { m_viewer->QueryEventByDownLoad(); }
 // No event calls it.
 void TMainFrm::DBPrintBtnClick() { m_viewer->PrintBtnClick(); }
+
+// ---- report printing
+void TMainFrm::PrintSelectClick() { m_reportPrinting->PrintSelectClick(); }

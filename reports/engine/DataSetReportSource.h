@@ -5,7 +5,7 @@
 
 class DataSet;
 
-class DataSetReportSource : public ReportDataSet {
+class DataSetReportSource : public ReportRowSource {
 public:
     DataSetReportSource(QString userName, DataSet *dataSet) : m_userName(std::move(userName)), m_dataSet(dataSet) {}
 
