@@ -32,7 +32,8 @@ bool TfrxReport::LoadFromFile(const QString &fileName, bool raiseWhenMissing)
 void TfrxReport::AddDataSet(ReportDataSet *DataSet)
 {
     DataSource *source = DataSet->GetDataSource();
-    auto reportSource = std::make_shared<DataSetReportSource>(DataSet->UserName, source ? source->GetDataSet() : nullptr);
+    auto reportSource =
+        std::make_shared<DataSetReportSource>(DataSet->UserName, source ? source->GetDataSet() : nullptr);
     m_engine.AddDataSet(reportSource.get());
     // The engine now names the new source; the one it replaces (same user name) may go.
     m_moduleSources.insert(DataSet->UserName.toLower(), std::move(reportSource));

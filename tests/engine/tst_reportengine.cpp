@@ -480,9 +480,13 @@ private slots:
         QVERIFY(report.LoadFromFile(qEnvironmentVariable("HV_SOURCE_DIR") + QStringLiteral("/resources/reports/HalverinUSB Event All_Report.fr3"), true));
         report.AddDataSet(&source);
         QVERIFY(report.PrepareReport());
+        // Pages drawn again read the rows from their ordered copy, in any order alike.
+        QVERIFY(!source.ReadsSnapshot());
         QStringList all;
         for (int page = report.Engine().PageCount() - 1; page >= 0; --page)
             all = PageTexts(report.Engine(), page) + all;
+        QVERIFY(source.ReadsSnapshot());
+        QCOMPARE(ReportTexts(report.Engine()), all);
         QCOMPARE(all.count(QStringLiteral("Strt:")), 45);
         QStringList units = all.filter(QRegularExpression(QStringLiteral("^Loader [ABC]$")));
         units.removeDuplicates();

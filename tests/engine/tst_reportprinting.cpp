@@ -154,6 +154,13 @@ private slots:
         QVERIFY(texts.contains(QStringLiteral("Loader One")));
         QVERIFY(texts.contains(QStringLiteral("Loader Three")));
         QVERIFY(!texts.contains(QStringLiteral("1001")));
+        // Rows in the statement's order (unit, download, start time), as drawn page by page.
+        if (noDateRange) {
+            QStringList weights = texts.filter(QRegularExpression(QStringLiteral("^\\d+\\.\\d\\dt$")));
+            weights.erase(std::unique(weights.begin(), weights.end()), weights.end());
+            QCOMPARE(weights, (QStringList{Weight(2), Weight(3), Weight(4), Weight(5), Weight(7), Weight(12),
+                                           QStringLiteral("12.50t")}));
+        }
         QVERIFY2(m_log.isEmpty(), qPrintable(m_log.join(u'\n')));
     }
 
