@@ -2,8 +2,8 @@
 //  (a) 100,000 batch rows on the all-units template: from loading the template until the first
 //      page is drawn with "Page 1 of N" (both passes), against iterating the same query's rows
 //      through the data set and reading their columns; resident memory after it.
-//  (b) paging: drawing a page chosen at random from the prepared 100,000-row report, and the
-//      next page after the one shown.
+//  (b) paging: drawing a page chosen at random from the prepared 100,000-row report once page 1
+//      is shown, and the next page after the one shown.
 //  (c) PDF export of a 500-row report (about 30 pages), against iterating those 500 rows.
 // Run: build/bench/bench_report
 // Preview on the built-in definition under a desktop: build/bench/bench_report --show-preview 300 [out.pdf]
@@ -125,6 +125,7 @@ void BM_RandomPageOf100k(benchmark::State &state)
     DataSetReportSource source(QStringLiteral("EventQueryDataSet"), &db.query);
     rep.AddDataSet(&source);
     rep.PrepareReport();
+    DrawFirstPage(rep.Engine(), 0);   // the preview opens on page 1 (the rows' ordered copy is made then)
     QRandomGenerator random(12);
     double worst = 0;
     for (auto _ : state) {

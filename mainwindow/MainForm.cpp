@@ -11,6 +11,7 @@
 #include "mainwindow/SettingsPage.h"
 #include "mainwindow/UnitRegisterPage.h"
 #include "mainwindow/adpMRU.h"
+#include "mainwindow/ReportPrinting.h"
 #include "mainwindow/TableCheck.h"
 #include "mainwindow/ShutDown.h"
 #include "platform/Clock.h"
@@ -103,6 +104,8 @@ TMainFrm::TMainFrm(QWidget *parent)
     adpMRU1->Loaded();
 
     m_pageInput = new PageCtrlInput(ui->PageCtrl, this, [this] { PageCtrlChange(); });
+    // ---- report printing
+    m_reportPrinting = std::make_unique<ReportPrinting>(*this);
     ConnectHandlers();
 }
 
@@ -189,6 +192,7 @@ void TMainFrm::ConnectHandlers()
     m_viewer->Connect();
     m_unitRegister->Connect();
     m_settings->Connect();
+    m_reportPrinting->Connect();
 }
 
 QString TMainFrm::GetMyDocuments() const

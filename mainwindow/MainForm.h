@@ -20,6 +20,8 @@ class FileListPage;
 class HidLinkPage;
 class LogImportPage;
 class PageCtrlInput;
+class ReportPrinting;
+class TfrxReport;
 class QBuffer;
 class QLabel;
 class QMenu;
@@ -75,6 +77,9 @@ public:
     std::unique_ptr<QStringList> slProgNames;
     QString UnfoundTable;           // the table whose creation failed last
     QString OpenDialogFileName;     // the open dialog's current file name; the dialog is never shown
+
+    // ---- report printing (ReportPrinting)
+    TfrxReport *frxReport1 = nullptr;   // the report component; built-in definition from creation
 
     // ---- services the parts share
     // The user's documents folder without a trailing separator; raises Exception when unknown.
@@ -210,6 +215,8 @@ public slots:
     void SuppressWarningsCBClick();
     void CheckLogIn(QObject *Sender);
     void ClearOldRecordsClick();
+    // ---- report printing
+    void PrintSelectClick();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -234,6 +241,7 @@ private:
     std::unique_ptr<HidLinkPage> m_hidLink;
     std::unique_ptr<UnitRegisterPage> m_unitRegister;
     std::unique_ptr<SettingsPage> m_settings;
+    std::unique_ptr<ReportPrinting> m_reportPrinting;
 
     QLabel *m_statusPanels[5] = {};
     bool m_statusRed = false;

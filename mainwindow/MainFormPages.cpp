@@ -9,6 +9,7 @@
 #include "mainwindow/SettingsPage.h"
 #include "mainwindow/UnitRegisterPage.h"
 #include "reports/ClearRecords.h"
+#include "mainwindow/ReportPrinting.h"
 #include "mainwindow/TableCheck.h"
 #include "store/L3Data.h"
 #include "ui_MainForm.h"
@@ -167,3 +168,5 @@ void TMainFrm::ClearOldRecordsClick()
     ClearRecrds->ShowForToday();
     Reload();
 }
+// ---- report printing
+void TMainFrm::PrintSelectClick() { m_reportPrinting->PrintSelectClick(); }

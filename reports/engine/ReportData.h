@@ -1,13 +1,13 @@
 #pragma once
 // What the engine needs of a data set: its user name, values by field name and forward reading.
 // Position and Seek let a page be drawn again from its first row when it is shown, so no row is
-// held by the engine.
+// held by the engine. The data module's report data sets are read through DataSetReportSource.
 #include <QString>
 #include <QVariant>
 
-class ReportDataSet {
+class ReportRowSource {
 public:
-    virtual ~ReportDataSet() = default;
+    virtual ~ReportRowSource() = default;
     virtual QString UserName() const = 0;
     virtual void First() = 0;
     virtual void Next() = 0;

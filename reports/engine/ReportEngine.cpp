@@ -36,19 +36,19 @@ void Engine::Clear()
     SetDefinition(Definition());
 }
 
-void Engine::AddDataSet(ReportDataSet *dataSet)
+void Engine::AddDataSet(ReportRowSource *dataSet)
 {
     m_dataSets.insert(dataSet->UserName().toLower(), dataSet);
     BuildPageInfo();
 }
 
-void Engine::RemoveDataSet(ReportDataSet *dataSet)
+void Engine::RemoveDataSet(ReportRowSource *dataSet)
 {
     m_dataSets.remove(dataSet->UserName().toLower());
     BuildPageInfo();
 }
 
-ReportDataSet *Engine::FindDataSet(const QString &userName) const
+ReportRowSource *Engine::FindDataSet(const QString &userName) const
 {
     return m_dataSets.value(userName.toLower(), nullptr);
 }
@@ -159,7 +159,7 @@ ReportExpression::Scope Engine::MakeScope(int page)
 {
     ReportExpression::Scope s;
     s.field = [this](const QString &dataSet, const QString &field) -> QVariant {
-        ReportDataSet *ds = FindDataSet(dataSet);
+        ReportRowSource *ds = FindDataSet(dataSet);
         if (!ds) {
             LogOnce(QStringLiteral("Report: unknown data set \"%1\"").arg(dataSet));
             return QVariant();
@@ -216,7 +216,7 @@ Engine::Step Engine::NextItem(Cursor &c, Item &out)
                 break;
             }
             const Section &s = info.sections[c.section];
-            ReportDataSet *ds = s.dataSet;
+            ReportRowSource *ds = s.dataSet;
             if (!ds) {
                 LogOnce(QStringLiteral("Report: master data band \"%1\" names no known data set (\"%2\")")
                             .arg(page.bands[s.master].name, page.bands[s.master].dataSet));
@@ -295,7 +295,7 @@ bool Engine::LayoutPage(Cursor &c, QVector<Placement> *out, const std::function<
     const Page &page = m_def->pages[tp];
     const PageInfo &info = m_info[size_t(tp)];
     const auto band = [&page](int i) -> const Band & { return page.bands[i]; };
-    const auto dataSetOf = [&info](int bandIndex) -> ReportDataSet * {
+    const auto dataSetOf = [&info](int bandIndex) -> ReportRowSource * {
         for (const Section &s : info.sections)
             if (s.master == bandIndex || s.headers.contains(bandIndex) || s.footers.contains(bandIndex))
                 return s.dataSet;
@@ -376,7 +376,7 @@ bool Engine::Prepare(const Progress &progress)
     m_logged.clear();
     BuildPageInfo();
     m_printMoment = Clock::Now();
-    ReportDataSet *main = nullptr;
+    ReportRowSource *main = nullptr;
     for (const PageInfo &info : m_info)
         for (const Section &s : info.sections)
             if (!main && s.dataSet)
@@ -438,7 +438,7 @@ void Engine::DrawPage(QPainter &painter, int page)
 
 void Engine::DrawBand(QPainter &painter, const Placement &pl, const ReportExpression::Scope &scope)
 {
-    ReportDataSet *ds = pl.row >= 0 ? pl.dataSet : nullptr;
+    ReportRowSource *ds = pl.row >= 0 ? pl.dataSet : nullptr;
     const bool moved = ds && !ds->Eof() && ds->Position() != pl.row;
     const qint64 layoutRow = ds && !ds->Eof() ? ds->Position() : -1;
     if (ds)

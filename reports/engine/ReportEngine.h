@@ -20,7 +20,7 @@ namespace Report {
 // One band as laid out on a page.
 struct Placement {
     const Band *band = nullptr;
-    ReportDataSet *dataSet = nullptr;   // the master data set the band belongs to, if any
+    ReportRowSource *dataSet = nullptr;   // the master data set the band belongs to, if any
     double top = 0;                     // mm from the paper's top edge
     double left = 0;                    // mm from the paper's left edge
     qint64 row = -1;                    // the data set's position the band shows
@@ -42,9 +42,9 @@ public:
     const Definition &GetDefinition() const { return *m_def; }
     void Clear();
 
-    void AddDataSet(ReportDataSet *dataSet);
-    void RemoveDataSet(ReportDataSet *dataSet);
-    ReportDataSet *FindDataSet(const QString &userName) const;
+    void AddDataSet(ReportRowSource *dataSet);
+    void RemoveDataSet(ReportRowSource *dataSet);
+    ReportRowSource *FindDataSet(const QString &userName) const;
 
     // Sets a variable by name; one the definition lacks is added.
     void SetVariable(const QString &name, const QVariant &value);
@@ -71,7 +71,7 @@ private:
     // Group headers above a master data band and group footers below it belong to it.
     struct Section {
         int master = -1;
-        ReportDataSet *dataSet = nullptr;
+        ReportRowSource *dataSet = nullptr;
         QVector<int> headers;   // outer to inner
         QVector<int> footers;   // per header level, -1 when that group has none
     };
@@ -116,7 +116,7 @@ private:
 
     std::unique_ptr<Definition> m_def;
     std::vector<PageInfo> m_info;
-    QHash<QString, ReportDataSet *> m_dataSets;   // lower-cased user names
+    QHash<QString, ReportRowSource *> m_dataSets;   // lower-cased user names
     QVector<Variable> m_variables;
     LogSink m_log;
     QSet<QString> m_logged;

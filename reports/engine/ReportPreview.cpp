@@ -130,6 +130,7 @@ ReportPreview::ReportPreview(Engine &engine, QWidget *parent) : QDialog(parent),
     layout->addWidget(bar);
     layout->addWidget(m_scroll, 1);
 
+    m_zoomBox->installEventFilter(this);
     connect(m_zoomBox, &QComboBox::currentIndexChanged, this, &ReportPreview::ZoomBoxChanged);
     connect(m_pageBox, &QSpinBox::valueChanged, this, [this](int n) { SetPage(n - 1); });
     resize(900, 1000);
@@ -195,16 +196,31 @@ void ReportPreview::resizeEvent(QResizeEvent *event)
         QTimer::singleShot(0, this, [this] { UpdatePageView(); });
 }
 
-void ReportPreview::keyPressEvent(QKeyEvent *event)
+bool ReportPreview::PageKey(const QKeyEvent *event)
 {
+    const bool ctrl = event->modifiers() & Qt::ControlModifier;
     switch (event->key()) {
-    case Qt::Key_PageDown: NextPage(); return;
-    case Qt::Key_PageUp: PriorPage(); return;
-    case Qt::Key_Home: if (event->modifiers() & Qt::ControlModifier) { FirstPage(); return; } break;
-    case Qt::Key_End: if (event->modifiers() & Qt::ControlModifier) { LastPage(); return; } break;
+    case Qt::Key_PageDown: NextPage(); return true;
+    case Qt::Key_PageUp: PriorPage(); return true;
+    case Qt::Key_Home: if (ctrl) { FirstPage(); return true; } break;
+    case Qt::Key_End: if (ctrl) { LastPage(); return true; } break;
     default: break;
     }
-    QDialog::keyPressEvent(event);
+    return false;
+}
+
+void ReportPreview::keyPressEvent(QKeyEvent *event)
+{
+    if (!PageKey(event))
+        QDialog::keyPressEvent(event);
+}
+
+// The zoom box would take the page keys as a change of zoom.
+bool ReportPreview::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_zoomBox && event->type() == QEvent::KeyPress && PageKey(static_cast<QKeyEvent *>(event)))
+        return true;
+    return QDialog::eventFilter(watched, event);
 }
 
 // Errors of the preview's own work are told to the operator here; no exception leaves a slot.

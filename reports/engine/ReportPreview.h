@@ -57,9 +57,12 @@ public slots:
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void UpdatePageView();
+    // Page Down/Up, Ctrl+Home/End move through the pages; true when the key was one of them.
+    bool PageKey(const QKeyEvent *event);
     void ZoomBoxChanged(int index);
     void RunGuarded(const std::function<void()> &work);
 

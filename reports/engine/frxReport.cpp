@@ -1,11 +1,14 @@
 #include "reports/engine/frxReport.h"
 
 #include "reports/engine/ReportPreview.h"
+#include "store/L3Data.h"
 
+#include <QApplication>
 #include <QFile>
 
-TfrxReport::TfrxReport(QObject *parent) : QObject(parent)
+TfrxReport::TfrxReport(QObject *parent, Report::LogSink log) : QObject(parent)
 {
+    m_engine.SetLogSink(std::move(log));
     LoadBuiltIn();
 }
 
@@ -24,6 +27,16 @@ bool TfrxReport::LoadFromFile(const QString &fileName, bool raiseWhenMissing)
     }
     m_engine.SetDefinition(Report::ReadTemplateFile(fileName, m_engine.Log()));
     return true;
+}
+
+void TfrxReport::AddDataSet(ReportDataSet *DataSet)
+{
+    DataSource *source = DataSet->GetDataSource();
+    auto reportSource =
+        std::make_shared<DataSetReportSource>(DataSet->UserName, source ? source->GetDataSet() : nullptr);
+    m_engine.AddDataSet(reportSource.get());
+    // The engine now names the new source; the one it replaces (same user name) may go.
+    m_moduleSources.insert(DataSet->UserName.toLower(), std::move(reportSource));
 }
 
 bool TfrxReport::PrepareReport(bool clearLastReport)
@@ -47,5 +60,6 @@ void TfrxReport::ShowReport(bool clearLastReport)
         if (!m_engine.Prepare([&ticker](qint64 done, qint64 total, int) { return ticker.Tick(done, total); }))
             return;
     }
-    CreatePreview(m_previewParent)->exec();
+    // Over the window the operator printed from (the report dialog is modal over the main window).
+    CreatePreview(m_previewParent ? m_previewParent : QApplication::activeWindow())->exec();
 }

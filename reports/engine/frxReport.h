@@ -1,20 +1,27 @@
 #pragma once
 // The report component of the main window: holds one report definition (the built-in one until a
 // template is loaded), the report data sets by user name and the report variables; prepares the
-// report and shows it in the preview, from which the operator prints.
+// report and shows it in the preview, from which the operator prints. It is the report component
+// the print operations of the report dialog use; the data module's report data sets reach the
+// engine through a DataSetReportSource each.
+#include "reports/ReportComponent.h"
+#include "reports/engine/DataSetReportSource.h"
 #include "reports/engine/ReportEngine.h"
 
+#include <QHash>
 #include <QObject>
+#include <memory>
 
 class QWidget;
 
-class TfrxReport : public QObject {
+class TfrxReport : public QObject, public ReportComponent {
     Q_OBJECT
 public:
     // The definition the component carries from its creation.
     static constexpr const char *BuiltInTemplate = ":/reports/frxReport1.fr3";
 
-    explicit TfrxReport(QObject *parent = nullptr);
+    // log receives the lines about skipped template content, from the built-in definition on.
+    explicit TfrxReport(QObject *parent = nullptr, Report::LogSink log = {});
 
     // Assignment by name: Variables()["FromDate"] = 0; a name the template lacks is added.
     class VariableRef {
@@ -39,13 +46,18 @@ public:
     // Drops the definition held before and reads the file. A missing file raises EReportError
     // when raiseWhenMissing, else returns false with an empty definition; a file that is no
     // report template raises EReportError naming it.
-    bool LoadFromFile(const QString &fileName, bool raiseWhenMissing = true);
+    bool LoadFromFile(const QString &fileName, bool raiseWhenMissing);
+    void LoadFromFile(const QString &Path) override { LoadFromFile(Path, true); }
     // The built-in definition again.
     void LoadBuiltIn();
 
+    void SetVariable(const QString &Name, const QVariant &Value) override { m_engine.SetVariable(Name, Value); }
+
     // Report data sets, by their user names; the component does not own them.
-    void AddDataSet(ReportDataSet *dataSet) { m_engine.AddDataSet(dataSet); }
-    void RemoveDataSet(ReportDataSet *dataSet) { m_engine.RemoveDataSet(dataSet); }
+    void AddDataSet(ReportRowSource *dataSet) { m_engine.AddDataSet(dataSet); }
+    // A data module's report data set: its data source's data set as it is now, under its user name.
+    void AddDataSet(ReportDataSet *DataSet) override;
+    void RemoveDataSet(ReportRowSource *dataSet) { m_engine.RemoveDataSet(dataSet); }
 
     // Where the lines about skipped template content go (the error log).
     void SetLogSink(Report::LogSink sink) { m_engine.SetLogSink(std::move(sink)); }
@@ -53,7 +65,8 @@ public:
     // Lays the report out (both passes); false when the operator cancelled.
     bool PrepareReport(bool clearLastReport = true);
     // Prepares with a progress dialog, then shows the preview (modal).
-    void ShowReport(bool clearLastReport = true);
+    void ShowReport(bool clearLastReport);
+    void ShowReport() override { ShowReport(true); }
     // The preview of the prepared report, for callers that show it themselves.
     QDialog *CreatePreview(QWidget *parent);
 
@@ -63,4 +76,6 @@ public:
 private:
     Report::Engine m_engine;
     QWidget *m_previewParent = nullptr;
+    // The sources made for the data module's report data sets, by lower-cased user name.
+    QHash<QString, std::shared_ptr<DataSetReportSource>> m_moduleSources;
 };

@@ -7,9 +7,11 @@
 #include "reports/engine/frxReport.h"
 #include "platform/Clock.h"
 #include "store/dataaccess/DataSet.h"
+#include "engine/PageTexts.h"
 #include "support/DatabaseFixture.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QPaintEngine>
 #include <QPainter>
@@ -19,7 +21,7 @@
 namespace {
 
 // Rows held by the test; the engine sees them only through the narrow interface.
-class RowsDataSet : public ReportDataSet {
+class RowsDataSet : public ReportRowSource {
 public:
     RowsDataSet(QString name, QStringList fields, QVector<QVariantList> rows)
         : m_name(std::move(name)), m_fields(std::move(fields)), m_rows(std::move(rows)) {}
@@ -43,96 +45,6 @@ private:
     QVector<QVariantList> m_rows;
     int m_pos = 0;
 };
-
-struct DrawnText {
-    QString text;
-    QPointF pos;     // mm, baseline start
-    QColor color;
-};
-
-// A paint device that keeps every text drawn on it with its place, in millimetres when the
-// painter draws in millimetres (1 device unit = 1 mm).
-class RecordingEngine : public QPaintEngine {
-public:
-    RecordingEngine() : QPaintEngine(AllFeatures) {}
-    bool begin(QPaintDevice *) override { return true; }
-    bool end() override { return true; }
-    void updateState(const QPaintEngineState &) override {}
-    void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override {}
-    void drawTextItem(const QPointF &p, const QTextItem &item) override
-    {
-        texts.push_back({item.text(), painter()->transform().map(p), painter()->pen().color()});
-    }
-    void drawPath(const QPainterPath &) override {}
-    void drawLines(const QLineF *lines, int count) override
-    {
-        for (int i = 0; i < count; ++i)
-            this->lines << painter()->transform().map(lines[i]);
-    }
-    void drawImage(const QRectF &r, const QImage &, const QRectF &, Qt::ImageConversionFlags) override
-    {
-        images << painter()->transform().mapRect(r);
-    }
-    void drawPolygon(const QPointF *, int, PolygonDrawMode) override {}
-    Type type() const override { return User; }
-    QVector<DrawnText> texts;
-    QVector<QLineF> lines;
-    QVector<QRectF> images;
-};
-
-class RecordingDevice : public QPaintDevice {
-public:
-    QPaintEngine *paintEngine() const override { return &m_engine; }
-    RecordingEngine &Engine() const { return m_engine; }
-    int metric(PaintDeviceMetric m) const override
-    {
-        switch (m) {
-        case PdmWidth: return 210;
-        case PdmHeight: return 297;
-        case PdmWidthMM: return 210;
-        case PdmHeightMM: return 297;
-        case PdmDpiX: case PdmDpiY: case PdmPhysicalDpiX: case PdmPhysicalDpiY: return 96;
-        case PdmDepth: return 32;
-        case PdmNumColors: return INT_MAX;
-        case PdmDevicePixelRatio: return 1;
-        case PdmDevicePixelRatioScaled: return int(QPaintDevice::devicePixelRatioFScale());
-        }
-        return 0;
-    }
-
-private:
-    mutable RecordingEngine m_engine;
-};
-
-QVector<DrawnText> DrawPage(Report::Engine &engine, int page, QVector<QLineF> *lines = nullptr, QVector<QRectF> *images = nullptr)
-{
-    RecordingDevice device;
-    {
-        QPainter p(&device);
-        engine.DrawPage(p, page);
-    }
-    if (lines)
-        *lines = device.Engine().lines;
-    if (images)
-        *images = device.Engine().images;
-    return device.Engine().texts;
-}
-
-QStringList Texts(const QVector<DrawnText> &drawn)
-{
-    QStringList out;
-    for (const DrawnText &d : drawn)
-        out << d.text;
-    return out;
-}
-
-const DrawnText *Find(const QVector<DrawnText> &drawn, const QString &text)
-{
-    for (const DrawnText &d : drawn)
-        if (d.text == text)
-            return &d;
-    return nullptr;
-}
 
 // Object positions in templates are screen pixels: 96 per inch.
 QString Px(double mm) { return QString::number(mm * 96 / 25.4, 'f', 4); }
@@ -519,7 +431,7 @@ private slots:
         for (const char *name : {"HalverinUSB Event Dwnl_Report.fr3", "HalverinUSB Event All_Report.fr3"}) {
             TfrxReport report;
             report.SetLogSink(Logger());
-            QVERIFY(report.LoadFromFile(dir + QLatin1String(name)));
+            QVERIFY(report.LoadFromFile(dir + QLatin1String(name), true));
             RowsDataSet batches(QStringLiteral("EventQueryDataSet"), kBatchFields + QStringList{QStringLiteral("Description")},
                                 BatchRows(30));
             RowsDataSet download(QStringLiteral("DownLoadEventQueryDataSet"), {QStringLiteral("DownLoad"), QStringLiteral("DateTime")},
@@ -565,12 +477,16 @@ private slots:
         DataSetReportSource source(QStringLiteral("EventQueryDataSet"), &query);
         TfrxReport report;
         report.SetLogSink(Logger());
-        QVERIFY(report.LoadFromFile(qEnvironmentVariable("HV_SOURCE_DIR") + QStringLiteral("/resources/reports/HalverinUSB Event All_Report.fr3")));
+        QVERIFY(report.LoadFromFile(qEnvironmentVariable("HV_SOURCE_DIR") + QStringLiteral("/resources/reports/HalverinUSB Event All_Report.fr3"), true));
         report.AddDataSet(&source);
         QVERIFY(report.PrepareReport());
+        // Pages drawn again read the rows from their ordered copy, in any order alike.
+        QVERIFY(!source.ReadsSnapshot());
         QStringList all;
         for (int page = report.Engine().PageCount() - 1; page >= 0; --page)
             all = PageTexts(report.Engine(), page) + all;
+        QVERIFY(source.ReadsSnapshot());
+        QCOMPARE(ReportTexts(report.Engine()), all);
         QCOMPARE(all.count(QStringLiteral("Strt:")), 45);
         QStringList units = all.filter(QRegularExpression(QStringLiteral("^Loader [ABC]$")));
         units.removeDuplicates();
@@ -625,6 +541,15 @@ private slots:
         preview.SetZoom(Report::ReportPreview::ZoomMode::Percent, 100);
         QCOMPARE(twice, 2 * preview.Scale());
         QCOMPARE(preview.findChild<QWidget *>(QStringLiteral("PreviewPage"))->width(), qRound(100 * preview.Scale()));
+        // The page keys turn pages even while the zoom box has the focus.
+        auto *zoom = preview.findChild<QComboBox *>(QStringLiteral("ZoomBox"));
+        const int zoomIndex = zoom->currentIndex();
+        preview.FirstPage();
+        QTest::keyClick(zoom, Qt::Key_PageDown);
+        QCOMPARE(preview.CurrentPage(), 1);
+        QTest::keyClick(zoom, Qt::Key_PageUp);
+        QCOMPARE(preview.CurrentPage(), 0);
+        QCOMPARE(zoom->currentIndex(), zoomIndex);
         const QString path = m_dir + QStringLiteral("/preview.pdf");
         preview.SetPdfFileForTests(path);
         preview.ExportToPdf();
