@@ -7,6 +7,7 @@
 #include <QItemSelectionModel>
 #include <QScopedValueRollback>
 #include <QTableView>
+#include <utility>
 
 namespace {
 DataSetModel::Boundary &TheBoundary()
@@ -105,38 +106,27 @@ void DataSetModel::Rebind()
     if (DataSet *ds = m_dataSet) {
         m_links << connect(ds, &DataSet::AboutToReset, this, [this] { Guarded([this] { BeginReset(); }); });
         m_links << connect(ds, &DataSet::ResetDone, this, [this] { Guarded([this] { EndReset(); }); });
-        m_links << connect(ds, &DataSet::AboutToInsertRow, this, [this](qint64 row) {
-            Guarded([&] {
-                if (Shown() && !m_resetting) {
-                    m_inserting = true;
-                    beginInsertRows(QModelIndex(), int(row), int(row));
-                }
+        // Rows come and go one at a time: begin when the data set is about to, end after.
+        const auto linkRows = [&](auto aboutTo, auto done, bool &pending, auto begin, auto end) {
+            m_links << connect(ds, aboutTo, this, [this, &pending, begin](qint64 row) {
+                Guarded([&] {
+                    if (Shown() && !m_resetting) {
+                        pending = true;
+                        (this->*begin)(QModelIndex(), int(row), int(row));
+                    }
+                });
             });
-        });
-        m_links << connect(ds, &DataSet::RowInserted, this, [this](qint64) {
-            Guarded([this] {
-                if (m_inserting) {
-                    m_inserting = false;
-                    endInsertRows();
-                }
+            m_links << connect(ds, done, this, [this, &pending, end](qint64) {
+                Guarded([&] {
+                    if (std::exchange(pending, false))
+                        (this->*end)();
+                });
             });
-        });
-        m_links << connect(ds, &DataSet::AboutToRemoveRow, this, [this](qint64 row) {
-            Guarded([&] {
-                if (Shown() && !m_resetting) {
-                    m_removing = true;
-                    beginRemoveRows(QModelIndex(), int(row), int(row));
-                }
-            });
-        });
-        m_links << connect(ds, &DataSet::RowRemoved, this, [this](qint64) {
-            Guarded([this] {
-                if (m_removing) {
-                    m_removing = false;
-                    endRemoveRows();
-                }
-            });
-        });
+        };
+        linkRows(&DataSet::AboutToInsertRow, &DataSet::RowInserted, m_inserting, &DataSetModel::beginInsertRows,
+                 &DataSetModel::endInsertRows);
+        linkRows(&DataSet::AboutToRemoveRow, &DataSet::RowRemoved, m_removing, &DataSetModel::beginRemoveRows,
+                 &DataSetModel::endRemoveRows);
         m_links << connect(ds, &DataSet::RowChanged, this, [this](qint64 row) {
             Guarded([&] {
                 if (Shown() && row >= 0)
