@@ -23,7 +23,8 @@ public:
 
     // Views call the model from Qt code, and a data set can raise there (a failing read, a
     // refused post). The forms set their exception boundary here once, for every model; each
-    // callback from a view or a data set then runs inside it. Unset, exceptions pass on.
+    // callback from a view or a data set that touches the data set then runs inside it. Unset,
+    // exceptions pass on.
     using Boundary = std::function<void(const std::function<void()> &body)>;
     static void SetBoundary(Boundary boundary);
 

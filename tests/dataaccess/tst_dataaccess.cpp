@@ -939,23 +939,21 @@ void TestDataAccess::programStatementsGetTheDayRange_data()
 {
     QTest::addColumn<QString>("statement");
     QTest::addColumn<QString>("column");
-    QTest::addColumn<qint64>("rows");
     // As the record clearing and the report queries write them: blanks before "(" and ",",
     // lower-case and upper-case key words.
     QTest::newRow("clearing delete") << QStringLiteral(
         "delete * from EventTable where  FORMAT (DateTime , 'yyyy/MM/dd') between :FromDate and :ToDate")
-                                     << QStringLiteral("DateTime") << qint64(3);
+                                     << QStringLiteral("DateTime");
     QTest::newRow("report select") << QStringLiteral(
         "SELECT EventTable.DateTime FROM EventTable WHERE  FORMAT (EventTable.DateTime , 'yyyy/MM/dd') "
         "BETWEEN :FromDate AND :ToDate ORDER BY EventTable.DateTime")
-                                   << QStringLiteral("EventTable.DateTime") << qint64(3);
+                                   << QStringLiteral("EventTable.DateTime");
 }
 
 void TestDataAccess::programStatementsGetTheDayRange()
 {
     QFETCH(QString, statement);
     QFETCH(QString, column);
-    QFETCH(qint64, rows);
     const QString translated = JetSql::Translate(statement);
     QVERIFY2(translated.contains(column + QStringLiteral(" >= DAYRANGESTART(:FromDate) AND ") + column +
                                  QStringLiteral(" < DAYRANGEEND(:ToDate)")),
@@ -980,11 +978,12 @@ void TestDataAccess::programStatementsGetTheDayRange()
     q.SQL().SetText(statement);
     q.ParamByName(QStringLiteral("FromDate"))->SetValue(QDate(2024, 5, 1).toString(day));
     q.ParamByName(QStringLiteral("ToDate"))->SetValue(QDate(2024, 5, 31).toString(day));
+    // May holds three of the five: from its first second to its last.
     if (statement.startsWith(QLatin1String("delete"))) {
-        QCOMPARE(qint64(q.ExecSQL()), rows);
+        QCOMPARE(q.ExecSQL(), 3);
     } else {
         q.Open();
-        QCOMPARE(q.RecordCount(), rows);
+        QCOMPARE(q.RecordCount(), 3);
     }
 }
 
