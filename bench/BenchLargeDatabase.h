@@ -4,6 +4,7 @@
 #include "support/DatabaseFixture.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <benchmark/benchmark.h>
 
 namespace BenchLargeDatabase {
@@ -11,6 +12,19 @@ inline constexpr int kDownloads = 50000;
 inline constexpr qint64 kBatchRows = 1000000;
 
 inline QString File() { return DatabaseFixture::CachedDatabase(kDownloads, kBatchRows); }
+
+// A figure of /proc/self/status in kB ("VmRSS:", "RssAnon:", "RssFile:", "VmHWM:"). Rows held in
+// memory show in RssAnon; pages of the database file the engine maps show in RssFile.
+inline double StatusKb(const char *key)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(qstrlen(key)).trimmed().split(' ').first().toDouble();
+    return 0;
+}
 
 // Makes the database in a child process first, so its memory does not count in this one.
 inline int Main(int argc, char **argv)

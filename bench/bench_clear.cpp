@@ -15,6 +15,7 @@
 #include "store/L3Registry.h"
 #include "support/DatabaseFixture.h"
 #include "clearrecords/ProgramWindows.h"
+#include "BenchLargeDatabase.h"
 
 #include <QDateEdit>
 #include <QDir>
@@ -29,8 +30,8 @@
 
 namespace {
 
-constexpr int kDownloads = 50000;
-constexpr qint64 kBatchRows = 1000000;
+using BenchLargeDatabase::kBatchRows;
+using BenchLargeDatabase::kDownloads;
 // The fixture's batches start on 1 January 2020 and run a day per 24 downloads: these days hold
 // 500,040 batch rows of 25,002 downloads.
 const QDate kFrom(2020, 1, 1);

@@ -1,7 +1,8 @@
 // Report query benchmarks on 50,000 downloads and 1,000,000 batch rows with 200 registered units.
 //  (a) the all-units statement with a one-month range, to its first row (target: under 0.2 s);
 //  (b) the all-units statement with "No Date (All)", every row streamed through the query, with
-//      the growth of resident memory while it streams (the rows must not be loaded at once);
+//      the growth of the process's own memory while it streams (the rows must not be loaded at
+//      once; pages of the database file that the engine maps are shown apart);
 //  (c) ReportAllData's unit check over every download (target: under 1 s).
 // Each against the plain way of the same answer in the same iteration: the same SELECT run bare on
 // SQLite (for (a) in the form a range on the stored date text takes, served by the date index).
@@ -10,6 +11,7 @@
 #include "reports/ReportQueries.h"
 #include "store/L3Data.h"
 #include "support/DatabaseFixture.h"
+#include "BenchLargeDatabase.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -18,12 +20,12 @@
 #include <QFileInfo>
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
-#include <unistd.h>
 
 namespace {
 
-constexpr int kDownloads = 50000;
-constexpr qint64 kBatchRows = 1000000;
+using BenchLargeDatabase::kBatchRows;
+using BenchLargeDatabase::kDownloads;
+using BenchLargeDatabase::StatusKb;
 constexpr int kUnits = 200;
 
 QString g_file;
@@ -45,15 +47,6 @@ QString ReportDatabase()
     DatabaseFixture::Exec(work, QStringLiteral("CREATE INDEX IF NOT EXISTS EventTableDateTime ON EventTable (DateTime)"));
     QFile::rename(work, path);
     return path;
-}
-
-double ResidentMb()
-{
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    return fields.size() > 1 ? fields[1].toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0) : 0;
 }
 
 struct Bare {
@@ -135,8 +128,8 @@ void BM_AllUnitsNoDateStreamed(benchmark::State &state)
     const ReportQueries::Choice all{true, QDateTime(), QDateTime(), QString()};
     const QByteArray sql = QByteArray(kBareColumns) + kBareOrder;
     for (auto _ : state) {
-        const double before = ResidentMb();
-        double peak = before;
+        const double anonBefore = StatusKb("RssAnon:"), fileBefore = StatusKb("RssFile:");
+        double anonPeak = anonBefore, filePeak = fileBefore;
         QElapsedTimer timer;
         timer.start();
         Query &q = *m.dm.L3EventQuery;
@@ -146,8 +139,10 @@ void BM_AllUnitsNoDateStreamed(benchmark::State &state)
         double sum = 0;
         for (q.First(); !q.Eof(); q.Next()) {
             sum += weight->AsFloat();
-            if (++rows % 50000 == 0)
-                peak = std::max(peak, ResidentMb());
+            if (++rows % 50000 == 0) {
+                anonPeak = std::max(anonPeak, StatusKb("RssAnon:"));
+                filePeak = std::max(filePeak, StatusKb("RssFile:"));
+            }
         }
         const double layer = timer.nsecsElapsed() / 1e6;
         q.Close();
@@ -166,7 +161,8 @@ void BM_AllUnitsNoDateStreamed(benchmark::State &state)
             state.SkipWithError("the two ways read different rows");
         Report(state, layer, plain);
         state.counters["rows"] = double(rows);
-        state.counters["rss_growth_mb"] = peak - before;
+        state.counters["anon_growth_mb"] = (anonPeak - anonBefore) / 1024.0;
+        state.counters["mapped_file_growth_mb"] = (filePeak - fileBefore) / 1024.0;
     }
 }
 BENCHMARK(BM_AllUnitsNoDateStreamed)->UseManualTime()->Iterations(1)->Repetitions(5)->Unit(benchmark::kMillisecond);

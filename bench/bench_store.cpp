@@ -1,12 +1,13 @@
 // Store benchmarks.
-//  (a) batch rows appended through L3HalvernEventTbl as the log reader stores them (append, eight
-//      columns by name, post; each post its own commit), against the same rows inserted through
-//      bare SQLite in the same run: by one prepared statement with a commit per row (the floor the
-//      layer can reach), and in one transaction. The rows' values are made beforehand as the
+//  (a) batch rows appended through L3HalvernEventTbl by the import's store step (AppendBatchRow:
+//      append, eight columns by name, post; each post its own commit), against the same rows
+//      inserted through bare SQLite in the same run: by one prepared statement with a commit per
+//      row (the floor the layer can reach), and in one transaction. The rows' values are made beforehand as the
 //      reader makes them; how long the reader's two date conversions per row take is shown apart.
 //  (b) opening the data module's tables on 50,000 downloads and 1,000,000 batch rows and reading
 //      the batch count, with the memory the process holds afterwards.
 // Run: build/bench/bench_store
+#include "core/BatchStore.h"
 #include "core/LogRecords.h"
 #include "store/L3Data.h"
 #include "support/DatabaseFixture.h"
@@ -24,17 +25,7 @@ namespace {
 constexpr int kRows = 100000;
 using BenchLargeDatabase::kBatchRows;
 using BenchLargeDatabase::kDownloads;
-
-double StatusKb(const char *key)
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith(key))
-            return line.mid(qstrlen(key)).trimmed().split(' ').first().toDouble();
-    return 0;
-}
+using BenchLargeDatabase::StatusKb;
 
 // Date and time words of the batch rows: one a minute from 2024-05-01 07:00, ending 45 s later.
 struct Words {
@@ -142,18 +133,8 @@ void BM_BatchRowAppendsThroughTable(benchmark::State &state)
         Table *t = dm.L3HalvernEventTbl;
         QElapsedTimer timer;
         timer.start();
-        for (const BatchRow &r : rows) {
-            t->Append();
-            t->FieldByName(QStringLiteral("DateTime"))->SetValue(r.DateTime);
-            t->FieldByName(QStringLiteral("EndDateTime"))->SetValue(r.EndDateTime);
-            t->FieldByName(QStringLiteral("DownLoad"))->SetValue(key);
-            t->FieldByName(QStringLiteral("StartWeight"))->SetValue(r.StartWeight);
-            t->FieldByName(QStringLiteral("TotalWeight"))->SetValue(r.TotalWeight);
-            t->FieldByName(QStringLiteral("NoOfBuckets"))->SetValue(r.NoOfBuckets);
-            t->FieldByName(QStringLiteral("Product"))->SetValue(r.Product);
-            t->FieldByName(QStringLiteral("TruckID"))->SetValue(r.TruckID);
-            t->Post();
-        }
+        for (const BatchRow &r : rows)
+            AppendBatchRow(*t, key, r);
         const double seconds = timer.nsecsElapsed() / 1e9;
         state.SetIterationTime(seconds);
         state.counters["rows_per_s"] = kRows / seconds;
@@ -170,7 +151,11 @@ void BM_BatchRowAppendsThroughTable(benchmark::State &state)
         QFile::remove(autocommitFile);
     }
 }
-BENCHMARK(BM_BatchRowAppendsThroughTable)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BatchRowAppendsThroughTable)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_OpenDataModuleOnLargeDatabase(benchmark::State &state)
 {
@@ -200,7 +185,11 @@ void BM_OpenDataModuleOnLargeDatabase(benchmark::State &state)
             state.SkipWithError("batch count differs");
     }
 }
-BENCHMARK(BM_OpenDataModuleOnLargeDatabase)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenDataModuleOnLargeDatabase)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

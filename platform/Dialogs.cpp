@@ -1,8 +1,10 @@
 #include "platform/Dialogs.h"
 
 #include <QApplication>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 
 #include <cstdio>
 
@@ -52,6 +54,22 @@ QString appTitle()
     return name.isEmpty() ? QCoreApplication::applicationName() : name;
 }
 
+// QMessageBox sizes itself to its text and leaves a caption only 50 pixels besides, so a window
+// manager elides a caption such as "Information" over a short text. A spacer across the box's
+// grid keeps it as wide as the caption with the title bar's buttons, and no wider than the screen.
+void FitCaption(QMessageBox &box, const QString &caption)
+{
+    auto *grid = qobject_cast<QGridLayout *>(box.layout());
+    if (!grid)
+        return;
+    int width = Dialogs::CaptionWidth(caption, QApplication::font("QMdiSubWindowTitleBar"));
+    if (const QScreen *screen = box.screen())
+        width = qMin(width, screen->availableGeometry().width());
+    const QMargins margins = grid->contentsMargins();
+    grid->addItem(new QSpacerItem(width - margins.left() - margins.right(), 0, QSizePolicy::Fixed, QSizePolicy::Minimum),
+                  grid->rowCount(), 0, 1, qMax(1, grid->columnCount()));
+}
+
 int showBox(const DialogRecord &record, QMessageBox::Icon icon, const QString &title)
 {
     if (!qobject_cast<QApplication *>(QCoreApplication::instance())) {
@@ -72,6 +90,7 @@ int showBox(const DialogRecord &record, QMessageBox::Icon icon, const QString &t
     }
     if (escape)
         box.setEscapeButton(escape);
+    FitCaption(box, title);
     box.exec();
     QAbstractButton *clicked = box.clickedButton();
     for (const ButtonInfo &b : kButtons)
@@ -159,6 +178,14 @@ int ApplicationMessageBox(const QString &text, const QString &caption, unsigned 
 void SetResponder(DialogResponder responder) { g_responder = std::move(responder); }
 
 int ResultOf(MsgDlgBtn button) { return resultOf(button); }
+
+int CaptionWidth(const QString &caption, const QFont &font)
+{
+    // Title bars mostly draw their caption in bold.
+    QFont bold(font);
+    bold.setBold(true);
+    return QFontMetrics(bold).horizontalAdvance(caption) + TitleBarButtonsWidth;
+}
 
 }  // namespace Dialogs
 

@@ -1,6 +1,7 @@
 #pragma once
 // Message dialogs go through this one service. Production shows QMessageBox; tests install a
 // responder that records every dialog and answers it.
+#include <QFont>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -50,6 +51,12 @@ int ApplicationMessageBox(const QString &text, const QString &caption, unsigned 
 
 // The ModalResult that pressing the given button gives (mrNone for none).
 int ResultOf(MsgDlgBtn button);
+
+// What a window manager's title bar takes besides its caption: the window icon and the iconify,
+// maximize and close buttons with their spacing.
+inline constexpr int TitleBarButtonsWidth = 120;
+// The least width a box needs to show caption whole in its title bar, with font as the title's.
+int CaptionWidth(const QString &caption, const QFont &font);
 
 // Replaces the production dialogs (nullptr restores them).
 void SetResponder(DialogResponder responder);

@@ -813,6 +813,7 @@ void Table::DoClose()
     m_delete = SqlStatement();
     m_inserts.clear();
     m_updates.clear();
+    m_locates.clear();
     m_ids.clear();
     m_ids.shrink_to_fit();
     m_tail.clear();
@@ -1042,15 +1043,22 @@ void Table::Forget() { m_cache.clear(); }
 qint64 Table::DoLocate(int field, const QVariant &value)
 {
     const bool isNull = !value.isValid() || value.isNull();
-    SqlStatement st(Db(), QStringLiteral("SELECT rowid FROM %1 WHERE %2 %3 ORDER BY rowid")
-                              .arg(QuoteName(m_realName), QuoteName(m_columns[field]),
-                                   isNull ? QStringLiteral("IS NULL") : QStringLiteral("= ?")));
+    auto it = m_locates.find({field, isNull});
+    if (it == m_locates.end())
+        it = m_locates
+                 .emplace(std::pair(field, isNull),
+                          SqlStatement(Db(), QStringLiteral("SELECT rowid FROM %1 WHERE %2 %3 ORDER BY rowid")
+                                                 .arg(QuoteName(m_realName), QuoteName(m_columns[field]),
+                                                      isNull ? QStringLiteral("IS NULL") : QStringLiteral("= ?"))))
+                 .first;
+    SqlStatement &st = it->second;
+    st.Reset();
     if (!isNull)
         st.Bind(1, value);
     std::vector<qint64> ids;
     while (st.Step())
         ids.push_back(st.ColumnInt64(0));
-    st = SqlStatement();
+    st.Reset();
     for (const qint64 id : ids) {
         const qint64 pos = PositionOf(id);
         if (pos >= 0)

@@ -290,6 +290,7 @@ private:
     SqlStatement m_delete;
     std::map<std::vector<bool>, SqlStatement> m_inserts;  // by the set of assigned columns
     std::map<std::vector<bool>, SqlStatement> m_updates;
+    std::map<std::pair<int, bool>, SqlStatement> m_locates;  // by field and null test: a report locates once per row
 };
 
 class Query : public DataSet {

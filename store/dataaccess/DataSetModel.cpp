@@ -5,15 +5,38 @@
 
 #include <QAbstractItemView>
 #include <QItemSelectionModel>
+#include <QScopedValueRollback>
 #include <QTableView>
+#include <utility>
+
+namespace {
+DataSetModel::Boundary &TheBoundary()
+{
+    static DataSetModel::Boundary boundary;
+    return boundary;
+}
+}  // namespace
+
+void DataSetModel::SetBoundary(Boundary boundary) { TheBoundary() = std::move(boundary); }
+
+template <typename Body>
+void DataSetModel::Guarded(Body &&body) const
+{
+    if (const Boundary &boundary = TheBoundary())
+        boundary(std::function<void()>(std::ref(body)));
+    else
+        body();
+}
 
 DataSetModel::DataSetModel(DataSource *source, QObject *parent) : QAbstractTableModel(parent), m_source(source)
 {
     if (source) {
-        connect(source, &DataSource::DataSetChanged, this, &DataSetModel::Rebind);
+        connect(source, &DataSource::DataSetChanged, this, [this] { Guarded([this] { Rebind(); }); });
         connect(source, &DataSource::EnabledChanged, this, [this] {
-            BeginReset();
-            EndReset();
+            Guarded([this] {
+                BeginReset();
+                EndReset();
+            });
         });
     }
     Rebind();
@@ -81,37 +104,37 @@ void DataSetModel::Rebind()
     m_links.clear();
     m_dataSet = m_source ? m_source->GetDataSet() : nullptr;
     if (DataSet *ds = m_dataSet) {
-        m_links << connect(ds, &DataSet::AboutToReset, this, &DataSetModel::BeginReset);
-        m_links << connect(ds, &DataSet::ResetDone, this, &DataSetModel::EndReset);
-        m_links << connect(ds, &DataSet::AboutToInsertRow, this, [this](qint64 row) {
-            if (Shown() && !m_resetting) {
-                m_inserting = true;
-                beginInsertRows(QModelIndex(), int(row), int(row));
-            }
-        });
-        m_links << connect(ds, &DataSet::RowInserted, this, [this](qint64) {
-            if (m_inserting) {
-                m_inserting = false;
-                endInsertRows();
-            }
-        });
-        m_links << connect(ds, &DataSet::AboutToRemoveRow, this, [this](qint64 row) {
-            if (Shown() && !m_resetting) {
-                m_removing = true;
-                beginRemoveRows(QModelIndex(), int(row), int(row));
-            }
-        });
-        m_links << connect(ds, &DataSet::RowRemoved, this, [this](qint64) {
-            if (m_removing) {
-                m_removing = false;
-                endRemoveRows();
-            }
-        });
+        m_links << connect(ds, &DataSet::AboutToReset, this, [this] { Guarded([this] { BeginReset(); }); });
+        m_links << connect(ds, &DataSet::ResetDone, this, [this] { Guarded([this] { EndReset(); }); });
+        // Rows come and go one at a time: begin when the data set is about to, end after.
+        const auto linkRows = [&](auto aboutTo, auto done, bool &pending, auto begin, auto end) {
+            m_links << connect(ds, aboutTo, this, [this, &pending, begin](qint64 row) {
+                Guarded([&] {
+                    if (Shown() && !m_resetting) {
+                        pending = true;
+                        (this->*begin)(QModelIndex(), int(row), int(row));
+                    }
+                });
+            });
+            m_links << connect(ds, done, this, [this, &pending, end](qint64) {
+                Guarded([&] {
+                    if (std::exchange(pending, false))
+                        (this->*end)();
+                });
+            });
+        };
+        linkRows(&DataSet::AboutToInsertRow, &DataSet::RowInserted, m_inserting, &DataSetModel::beginInsertRows,
+                 &DataSetModel::endInsertRows);
+        linkRows(&DataSet::AboutToRemoveRow, &DataSet::RowRemoved, m_removing, &DataSetModel::beginRemoveRows,
+                 &DataSetModel::endRemoveRows);
         m_links << connect(ds, &DataSet::RowChanged, this, [this](qint64 row) {
-            if (Shown() && row >= 0)
-                emit dataChanged(index(int(row), 0), index(int(row), columnCount() - 1));
+            Guarded([&] {
+                if (Shown() && row >= 0)
+                    emit dataChanged(index(int(row), 0), index(int(row), columnCount() - 1));
+            });
         });
-        m_links << connect(ds, &DataSet::CurrentChanged, this, &DataSetModel::FollowCurrent);
+        m_links << connect(ds, &DataSet::CurrentChanged, this,
+                           [this](qint64 row) { Guarded([&] { FollowCurrent(row); }); });
     }
     EndReset();
 }
@@ -120,7 +143,7 @@ void DataSetModel::FollowCurrent(qint64 row)
 {
     if (!m_view || m_syncing || m_resetting || !m_view->selectionModel())
         return;
-    m_syncing = true;
+    QScopedValueRollback syncing(m_syncing, true);
     if (row >= 0 && row < rowCount()) {
         const int col = qMax(0, m_view->currentIndex().column());
         const QModelIndex idx = index(int(row), col);
@@ -128,7 +151,6 @@ void DataSetModel::FollowCurrent(qint64 row)
     } else {
         m_view->selectionModel()->clearCurrentIndex();
     }
-    m_syncing = false;
 }
 
 void DataSetModel::AttachView(QAbstractItemView *view)
@@ -137,17 +159,13 @@ void DataSetModel::AttachView(QAbstractItemView *view)
     view->setModel(this);
     connect(view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex &current) {
-                DataSet *ds = Shown();
-                if (m_syncing || !ds || !current.isValid() || current.row() == ds->RecNo())
-                    return;
-                m_syncing = true;
-                try {
+                Guarded([&] {
+                    DataSet *ds = Shown();
+                    if (m_syncing || !ds || !current.isValid() || current.row() == ds->RecNo())
+                        return;
+                    QScopedValueRollback syncing(m_syncing, true);
                     ds->MoveTo(current.row());
-                } catch (...) {
-                    m_syncing = false;
-                    throw;
-                }
-                m_syncing = false;
+                });
             });
     ApplyWidths();
     if (DataSet *ds = Shown())
@@ -164,12 +182,16 @@ void DataSetModel::ApplyWidths()
             table->setColumnWidth(i, m_columns[i].width);
 }
 
+// The view's calls that read the data set run inside the boundary; after an exception they answer
+// as an empty model would.
 int DataSetModel::rowCount(const QModelIndex &parent) const
 {
-    DataSet *ds = Shown();
-    if (parent.isValid() || !ds)
-        return 0;
-    return int(ds->RecordCount());
+    int rows = 0;
+    Guarded([&] {
+        if (DataSet *ds = Shown(); ds && !parent.isValid())
+            rows = int(ds->RecordCount());
+    });
+    return rows;
 }
 
 int DataSetModel::columnCount(const QModelIndex &parent) const
@@ -183,16 +205,19 @@ int DataSetModel::columnCount(const QModelIndex &parent) const
 
 QVariant DataSetModel::data(const QModelIndex &index, int role) const
 {
-    DataSet *ds = Shown();
-    if (!ds || !index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole))
-        return QVariant();
-    const int field = FieldOf(index.column());
-    if (field < 0)
-        return QVariant();
-    const QVariant v = ds->RowValue(index.row(), field);
-    if (role == Qt::EditRole || !v.isValid() || v.isNull())
-        return v;
-    return DisplayText(v);
+    QVariant result;
+    Guarded([&] {
+        DataSet *ds = Shown();
+        if (!ds || !index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole))
+            return;
+        const int field = FieldOf(index.column());
+        if (field < 0)
+            return;
+        result = ds->RowValue(index.row(), field);
+        if (role == Qt::DisplayRole && result.isValid() && !result.isNull())
+            result = DisplayText(result);
+    });
+    return result;
 }
 
 QVariant DataSetModel::headerData(int section, Qt::Orientation orientation, int role) const
@@ -222,14 +247,16 @@ Qt::ItemFlags DataSetModel::flags(const QModelIndex &index) const
 
 bool DataSetModel::setData(const QModelIndex &index, const QVariant &value, int role)
 {
-    DataSet *ds = Shown();
-    const int field = FieldOf(index.column());
-    if (role != Qt::EditRole || !ds || field < 0 || ds->ReadOnly())
-        return false;
-    if (!ds->MoveTo(index.row()))
-        return false;
-    ds->Edit();
-    ds->Fields(field)->SetValue(value);
-    ds->Post();
-    return true;
+    bool posted = false;
+    Guarded([&] {
+        DataSet *ds = Shown();
+        const int field = FieldOf(index.column());
+        if (role != Qt::EditRole || !ds || field < 0 || ds->ReadOnly() || !ds->MoveTo(index.row()))
+            return;
+        ds->Edit();
+        ds->Fields(field)->SetValue(value);
+        ds->Post();
+        posted = true;
+    });
+    return posted;
 }

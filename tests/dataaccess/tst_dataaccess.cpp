@@ -9,6 +9,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QtTest>
@@ -116,6 +117,8 @@ private slots:
     void dataSourceRaisesUpdateDataBeforeEachPost();
     void modelFollowsCurrentRowBothWays();
     void modelEditsPostThroughTheDataSet();
+    void modelCallbacksRaiseIntoTheBoundary_data();
+    void modelCallbacksRaiseIntoTheBoundary();
     void datesRoundTripByTheirFields_data();
     void datesRoundTripByTheirFields();
     void formatPatterns_data();
@@ -123,6 +126,8 @@ private slots:
     void dayRangeSelectsWhatFormatSelects_data();
     void dayRangeSelectsWhatFormatSelects();
     void dayRangeUsesTheDateIndex();
+    void programStatementsGetTheDayRange_data();
+    void programStatementsGetTheDayRange();
     void queryReadsLikeABareSelectInEveryDirection();
     void stepFailingOnALaterRowClosesTheQuery();
     void everyParameterOfTheStatementNeedsAValue();
@@ -720,6 +725,59 @@ void TestDataAccess::modelEditsPostThroughTheDataSet()
     QCOMPARE(db.downloads.FieldByName(QStringLiteral("DovraID"))->AsString(), QStringLiteral("z"));
 }
 
+void TestDataAccess::modelCallbacksRaiseIntoTheBoundary_data()
+{
+    QTest::addColumn<bool>("selectRow");
+    QTest::newRow("view paints the failing row") << false;
+    QTest::newRow("view selects the failing row") << true;
+}
+
+void TestDataAccess::modelCallbacksRaiseIntoTheBoundary()
+{
+    QFETCH(bool, selectRow);
+    const QString file = DatabaseFixture::MakeDatabase(DatabaseFixture::TempDir() + QStringLiteral("/b.mdb"));
+    DatabaseFixture::Fill(file, 1, 5000);
+    Db db(file);
+    Query q(&db.connection);
+    // Rows after 3000 overflow when the engine computes them, so reading one raises.
+    q.SQL().Add(QStringLiteral("select rowid, case when rowid > 3000 then abs(-9223372036854775807 - 1) "
+                               "else rowid end as x from EventTable"));
+    q.Open();
+    QStringList caught;
+    DataSetModel::SetBoundary([&caught](const std::function<void()> &body) {
+        try {
+            body();
+        } catch (const std::exception &e) {
+            caught << QString::fromUtf8(e.what());
+        }
+    });
+    const auto unset = qScopeGuard([] { DataSetModel::SetBoundary(nullptr); });
+    DataSource source;
+    source.SetDataSet(&q);
+    DataSetModel model(&source);
+    QTableView view;
+    view.resize(300, 200);
+    model.AttachView(&view);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QCOMPARE(model.rowCount(), 5000);
+    QVERIFY2(caught.isEmpty(), qPrintable(caught.join(u'|')));
+
+    const QModelIndex failing = model.index(4000, 1);
+    view.scrollTo(failing);
+    if (selectRow)
+        view.setCurrentIndex(failing);  // the model moves the query there
+    else
+        view.grab();                    // the view reads the rows it paints
+    QCOMPARE(caught.size(), 1);
+    QVERIFY2(caught[0].contains(QLatin1String("overflow")), qPrintable(caught[0]));
+    // The failed query closed itself; the view shows it empty and goes on working.
+    QVERIFY(!q.Active());
+    QCOMPARE(model.rowCount(), 0);
+    view.grab();
+    QCOMPARE(caught.size(), 1);
+}
+
 void TestDataAccess::datesRoundTripByTheirFields_data()
 {
     QTest::addColumn<QByteArray>("zone");
@@ -875,6 +933,58 @@ void TestDataAccess::dayRangeUsesTheDateIndex()
              QStringLiteral("FORMAT(d, 'yyyy/MM/dd') NOT BETWEEN :a AND :b"));
     QCOMPARE(JetSql::Translate(QStringLiteral("FORMAT(d, 'dd/MM/yyyy') BETWEEN :a AND :b")),
              QStringLiteral("FORMAT(d, 'dd/MM/yyyy') BETWEEN :a AND :b"));
+}
+
+void TestDataAccess::programStatementsGetTheDayRange_data()
+{
+    QTest::addColumn<QString>("statement");
+    QTest::addColumn<QString>("column");
+    // As the record clearing and the report queries write them: blanks before "(" and ",",
+    // lower-case and upper-case key words.
+    QTest::newRow("clearing delete") << QStringLiteral(
+        "delete * from EventTable where  FORMAT (DateTime , 'yyyy/MM/dd') between :FromDate and :ToDate")
+                                     << QStringLiteral("DateTime");
+    QTest::newRow("report select") << QStringLiteral(
+        "SELECT EventTable.DateTime FROM EventTable WHERE  FORMAT (EventTable.DateTime , 'yyyy/MM/dd') "
+        "BETWEEN :FromDate AND :ToDate ORDER BY EventTable.DateTime")
+                                   << QStringLiteral("EventTable.DateTime");
+}
+
+void TestDataAccess::programStatementsGetTheDayRange()
+{
+    QFETCH(QString, statement);
+    QFETCH(QString, column);
+    const QString translated = JetSql::Translate(statement);
+    QVERIFY2(translated.contains(column + QStringLiteral(" >= DAYRANGESTART(:FromDate) AND ") + column +
+                                 QStringLiteral(" < DAYRANGEEND(:ToDate)")),
+             qPrintable(translated));
+    QVERIFY2(!translated.contains(QLatin1String("delete *")), qPrintable(translated));
+
+    Db db(EventsWithDates({"2024-04-30 23:59:59", "2024-05-01 00:00:00", "2024-05-15 12:00:00",
+                           "2024-05-31 23:59:59", "2024-06-01 00:00:00"}));
+    db.connection.Open();
+    const QString day = QStringLiteral("yyyy") + JetSql::DateSeparator() + QStringLiteral("MM") +
+                        JetSql::DateSeparator() + QStringLiteral("dd");
+    Query q(&db.connection);
+    q.SQL().Add(QStringLiteral("EXPLAIN QUERY PLAN ") + statement);
+    q.ParamByName(QStringLiteral("FromDate"))->SetValue(QDate(2024, 5, 1).toString(day));
+    q.ParamByName(QStringLiteral("ToDate"))->SetValue(QDate(2024, 5, 31).toString(day));
+    q.Open();
+    QStringList plan;
+    for (q.First(); !q.Eof(); q.Next())
+        plan << q.FieldByName(QStringLiteral("detail"))->AsString();
+    QVERIFY2(plan.join(u'|').contains(QLatin1String("INDEX EventTableDateTime")), qPrintable(plan.join(u'|')));
+
+    q.SQL().SetText(statement);
+    q.ParamByName(QStringLiteral("FromDate"))->SetValue(QDate(2024, 5, 1).toString(day));
+    q.ParamByName(QStringLiteral("ToDate"))->SetValue(QDate(2024, 5, 31).toString(day));
+    // May holds three of the five: from its first second to its last.
+    if (statement.startsWith(QLatin1String("delete"))) {
+        QCOMPARE(q.ExecSQL(), 3);
+    } else {
+        q.Open();
+        QCOMPARE(q.RecordCount(), 3);
+    }
 }
 
 void TestDataAccess::queryReadsLikeABareSelectInEveryDirection()

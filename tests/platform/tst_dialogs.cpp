@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <QtTest>
 
@@ -12,6 +13,7 @@ struct Seen {
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QList<QMessageBox::StandardButton> buttons;
     QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+    int width = 0;
 };
 
 class TestDialogs : public QObject {
@@ -28,6 +30,7 @@ class TestDialogs : public QObject {
             seen->title = box->windowTitle();
             seen->text = box->text();
             seen->icon = box->icon();
+            seen->width = box->width();
             for (QAbstractButton *b : box->buttons())
                 seen->buttons.append(box->standardButton(b));
             std::sort(seen->buttons.begin(), seen->buttons.end());
@@ -107,6 +110,36 @@ private slots:
         QCOMPARE(Dialogs::ApplicationMessageBox("q", "c", MB_YESNO | MB_ICONQUESTION | 0x100), int(mrNo));
         QCOMPARE(m_seen->defaultButton, QMessageBox::No);
         QCOMPARE(int(m_seen->icon), int(QMessageBox::Question));
+    }
+
+    void boxIsWideEnoughForItsCaption_data()
+    {
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("information over a short count") << QString() << QStringLiteral("3");
+        QTest::newRow("long caption, short text") << QStringLiteral("Halverin Loader Data Logger - Unit Register")
+                                                 << QStringLiteral("q");
+        QTest::newRow("text wider than the caption") << QStringLiteral("Cap") << QString(60, u'w');
+        QTest::newRow("caption wider than the screen") << QString(400, u'W') << QStringLiteral("q");
+    }
+    void boxIsWideEnoughForItsCaption()
+    {
+        QFETCH(QString, caption);
+        QFETCH(QString, text);
+        pressEnterOnNextBox();
+        if (caption.isEmpty())
+            Dialogs::MessageDlg(text, MsgDlgType::Information, mbOK);
+        else
+            Dialogs::ApplicationMessageBox(text, caption, MB_OK | MB_ICONINFORMATION);
+        const QString title = caption.isEmpty() ? QStringLiteral("Information") : caption;
+        QCOMPARE(m_seen->title, title);
+        const int screen = QGuiApplication::primaryScreen()->availableGeometry().width();
+        const int needed = Dialogs::CaptionWidth(title, QApplication::font("QMdiSubWindowTitleBar"));
+        QVERIFY(needed > Dialogs::TitleBarButtonsWidth);
+        QVERIFY2(m_seen->width >= qMin(needed, screen), qPrintable(QStringLiteral("%1 < %2").arg(m_seen->width).arg(needed)));
+        QVERIFY2(m_seen->width <= screen, qPrintable(QString::number(m_seen->width)));
+        // The text still sets the width where it is the wider one.
+        QVERIFY(m_seen->width >= QFontMetrics(QApplication::font()).horizontalAdvance(text));
     }
 
     void scriptedResponderRecordsAndAnswers()
