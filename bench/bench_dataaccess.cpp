@@ -34,9 +34,6 @@ void OpenOn(Connection &c, const QString &file)
     c.Open();
 }
 
-// A one-month FORMAT day range through a Query.
-void DayRangeQuery(Query &q, const QString &condition);
-
 // Reads every column of every row as a caller of the C API would; returns the rows.
 qint64 BareRead(sqlite3 *db, const char *sql, qint64 stopAfter = -1)
 {

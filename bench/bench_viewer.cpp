@@ -14,6 +14,7 @@
 #include "store/L3Data.h"
 #include "store/L3Registry.h"
 #include "support/DatabaseFixture.h"
+#include "BenchProgramRun.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -181,22 +182,5 @@ int main(int argc, char **argv)
     // Made in a child process, so its memory does not count here.
     g_file = DatabaseFixture::CachedDatabaseMadeApart(kDownloads, kBatchRows);
 
-    // Settings and documents of this run only; the user's own stay untouched.
-    QTemporaryDir home;
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toUtf8());
-    qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/.local/share")).toUtf8());
-    qputenv("XDG_RUNTIME_DIR", home.path().toUtf8());
-    QDir().mkpath(home.path() + QStringLiteral("/Documents/HalverinLogger"));
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-
-    TApplication app(argc, argv);
-    Info->RegPath = QLatin1String(ProgramRegPath);
-    const QByteArray mounts = "1 0 8:2 / / rw - ext4 /dev/sda2 rw\n";
-    Volumes::VolumeMonitor::Instance().SetMountTableSource([mounts] { return mounts; });
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunProgramBenchmarks(argc, argv);
 }
