@@ -15,20 +15,6 @@ QVariant DBGridModel::data(const QModelIndex &index, int role) const
     return result;
 }
 
-int DBGridModel::rowCount(const QModelIndex &parent) const
-{
-    int rows = 0;
-    RunHandler([&] { rows = DataSetModel::rowCount(parent); });
-    return rows;
-}
-
-QVariant DBGridModel::headerData(int section, Qt::Orientation orientation, int role) const
-{
-    QVariant result;
-    RunHandler([&] { result = DataSetModel::headerData(section, orientation, role); });
-    return result;
-}
-
 bool DBGridModel::setData(const QModelIndex &index, const QVariant &value, int role)
 {
     bool done = false;

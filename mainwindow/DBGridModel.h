@@ -1,7 +1,8 @@
 #pragma once
-// The forms' grid model over a data source. The views call it from Qt code, so its reads and
-// writes run inside the handler boundary; a column without a field stands for the grid's fixed
-// column and is drawn like one. Subclasses shape cells through CellData and SetCell.
+// The forms' grid model over a data source. The views call it from Qt code, so the cells that
+// subclasses shape (CellData, SetCell) run inside the handler boundary; the data set's own reads
+// run inside the boundary the main window sets on DataSetModel. A column without a field stands
+// for the grid's fixed column and is drawn like one.
 #include "store/dataaccess/DataSet.h"
 #include "store/dataaccess/DataSetModel.h"
 #include "store/dataaccess/DataSource.h"
@@ -15,8 +16,6 @@ public:
     DBGridModel(DataSource *source, QWidget *form);
 
     QVariant data(const QModelIndex &index, int role) const override;
-    int rowCount(const QModelIndex &parent = {}) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
     bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
 
 protected:

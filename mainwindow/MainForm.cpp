@@ -2,6 +2,7 @@
 
 #include "core/ErrorLog.h"
 #include "core/SettingOn.h"
+#include "mainwindow/DBGridModel.h"
 #include "mainwindow/FileListPage.h"
 #include "mainwindow/FirmwareCopyButton.h"
 #include "mainwindow/HandlerBoundary.h"
@@ -91,6 +92,8 @@ TMainFrm::TMainFrm(QWidget *parent)
     ui->RegisterStrGrid->verticalHeader()->setVisible(false);
 
     BuildStatusBar();
+    // Every grid model's callbacks from the views and data sets end at the forms' boundary.
+    DataSetModel::SetBoundary([](const std::function<void()> &body) { RunHandler(body); });
     m_viewer->SetUpGrid();
 
     // Unit register, settings page, recently-used files (in memory only: no key, no menu).

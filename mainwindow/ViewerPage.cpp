@@ -68,7 +68,6 @@ void ViewerPage::SetUpGrid()
 {
     m_form.MainDBGridDS = new DataSource(&m_form);
     m_form.MainDBGridDS->setObjectName(QStringLiteral("MainDBGridDS"));
-    DataSetModel::SetBoundary([](const std::function<void()> &body) { RunHandler(body); });
     m_form.MainDBGridModel = new ViewerGridModel(m_form.MainDBGridDS, &m_form);
     m_form.MainDBGridModel->setObjectName(QStringLiteral("MainDBGridModel"));
 

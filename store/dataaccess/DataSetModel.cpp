@@ -230,9 +230,12 @@ QVariant DataSetModel::headerData(int section, Qt::Orientation orientation, int 
         const Column &c = m_columns[section];
         return c.title.isEmpty() ? c.fieldName : c.title;
     }
-    if (m_dataSet && section >= 0 && section < m_dataSet->FieldCount())
-        return m_dataSet->Fields(section)->FieldName();
-    return QVariant();
+    QVariant result;
+    Guarded([&] {
+        if (m_dataSet && section >= 0 && section < m_dataSet->FieldCount())
+            result = m_dataSet->Fields(section)->FieldName();
+    });
+    return result;
 }
 
 Qt::ItemFlags DataSetModel::flags(const QModelIndex &index) const
