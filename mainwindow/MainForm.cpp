@@ -27,11 +27,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
-#include <QMenuBar>
 #include <QShortcut>
 #include <QStatusBar>
 #include <QTimer>
-#include <cstdio>
 
 TMainFrm *MainFrm = nullptr;
 std::uint8_t LogInState = 0;

@@ -18,7 +18,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QScopeGuard>
 #include <QScopedValueRollback>
 #include <QScreen>

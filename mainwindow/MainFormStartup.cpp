@@ -12,8 +12,6 @@
 #include "store/L3Registry.h"
 #include "ui_MainForm.h"
 
-#include <cstdio>
-
 void HandleException(const std::exception &e)
 {
     if (MainFrm) {
