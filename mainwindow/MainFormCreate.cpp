@@ -2,11 +2,11 @@
 #include "mainwindow/MainForm.h"
 
 #include "core/USBAttached.h"
+#include "core/UsbDetector.h"
 #include "core/WindowPlacement.h"
 #include "mainwindow/HandlerBoundary.h"
 #include "mainwindow/TableCheck.h"
 #include "mainwindow/UnitRegisterPage.h"
-#include "core/UsbDetector.h"
 #include "platform/Dialogs.h"
 #include "platform/VersionInfo.h"
 #include "platform/WinPath.h"

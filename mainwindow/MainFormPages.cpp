@@ -6,11 +6,11 @@
 #include "mainwindow/FirmwareCopyButton.h"
 #include "mainwindow/HidLinkPage.h"
 #include "mainwindow/LogImportPage.h"
+#include "mainwindow/ReportPrinting.h"
 #include "mainwindow/SettingsPage.h"
+#include "mainwindow/TableCheck.h"
 #include "mainwindow/UnitRegisterPage.h"
 #include "reports/ClearRecords.h"
-#include "mainwindow/ReportPrinting.h"
-#include "mainwindow/TableCheck.h"
 #include "store/L3Data.h"
 #include "ui_MainForm.h"
 

@@ -1,7 +1,7 @@
 #include "mainwindow/MainFormStartup.h"
 
-#include "mainwindow/EditSerial.h"
 #include "core/ErrorLog.h"
+#include "mainwindow/EditSerial.h"
 #include "mainwindow/MainForm.h"
 #include "mainwindow/ShutDown.h"
 #include "mainwindow/SplashScr.h"
