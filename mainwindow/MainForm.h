@@ -1,9 +1,11 @@
 #pragma once
 // The program's main window. Its parts: the page control and its operator input (PageCtrlInput),
 // the "Log File List" page (FileListPage), the log import (LogImportPage), the "Database Viewer"
-// page (ViewerPage), the table check (TableCheck); here the controls, the start-up and shut-down
-// handlers, the status bar and the exception event. Every handler is connected in one place
-// (ConnectHandlers) through the connect helper, which runs it inside the handler boundary.
+// page (ViewerPage), the table check (TableCheck), the unit register (UnitRegisterPage), the
+// settings page (SettingsPage), the HID link and debug page (HidLinkPage), the firmware copy
+// (FirmwareCopyButton) and report printing (ReportPrinting); here the controls, the start-up and
+// shut-down handlers, the status bar and the exception event. Every handler is connected in one
+// place (ConnectHandlers) through the connect helper, which runs it inside the handler boundary.
 #include "mainwindow/ViewerPage.h"
 
 #include <QMainWindow>
@@ -20,20 +22,19 @@ class FileListPage;
 class HidLinkPage;
 class LogImportPage;
 class PageCtrlInput;
-class ReportPrinting;
-class TfrxReport;
 class QBuffer;
+class QFileDialog;
 class QLabel;
 class QMenu;
 class QTimer;
-class TableCheck;
-class TnrHid;
-struct TMessage;
-// unit register, settings page, recently-used files
-class QFileDialog;
+class ReportPrinting;
 class SettingsPage;
+class TableCheck;
 class TadpMRU;
+class TfrxReport;
+class TnrHid;
 class UnitRegisterPage;
+struct TMessage;
 
 namespace Ui {
 class TMainFrm;
