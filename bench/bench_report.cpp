@@ -90,6 +90,14 @@ void DrawFirstPage(Report::Engine &engine, int page)
     engine.DrawPage(p, page);
 }
 
+// Loads the shipped event report and lays it out over source.
+void PrepareEventReport(TfrxReport &rep, DataSetReportSource &source)
+{
+    rep.LoadFromFile(g_templates + QStringLiteral("/HalverinUSB Event All_Report.fr3"));
+    rep.AddDataSet(&source);
+    rep.PrepareReport();
+}
+
 void BM_FirstPageOf100k(benchmark::State &state)
 {
     double plain = 0, report = 0;
@@ -100,10 +108,8 @@ void BM_FirstPageOf100k(benchmark::State &state)
         QElapsedTimer t;
         t.start();
         TfrxReport rep;
-        rep.LoadFromFile(g_templates + QStringLiteral("/HalverinUSB Event All_Report.fr3"));
         DataSetReportSource source(QStringLiteral("EventQueryDataSet"), &db.query);
-        rep.AddDataSet(&source);
-        rep.PrepareReport();
+        PrepareEventReport(rep, source);
         DrawFirstPage(rep.Engine(), 0);
         const double ms = t.nsecsElapsed() / 1e6;
         report += ms;
@@ -121,10 +127,8 @@ void BM_RandomPageOf100k(benchmark::State &state)
 {
     Db db(g_big);
     TfrxReport rep;
-    rep.LoadFromFile(g_templates + QStringLiteral("/HalverinUSB Event All_Report.fr3"));
     DataSetReportSource source(QStringLiteral("EventQueryDataSet"), &db.query);
-    rep.AddDataSet(&source);
-    rep.PrepareReport();
+    PrepareEventReport(rep, source);
     DrawFirstPage(rep.Engine(), 0);   // the preview opens on page 1 (the rows' ordered copy is made then)
     QRandomGenerator random(12);
     double worst = 0;
@@ -147,10 +151,8 @@ void BM_NextPageOf100k(benchmark::State &state)
 {
     Db db(g_big);
     TfrxReport rep;
-    rep.LoadFromFile(g_templates + QStringLiteral("/HalverinUSB Event All_Report.fr3"));
     DataSetReportSource source(QStringLiteral("EventQueryDataSet"), &db.query);
-    rep.AddDataSet(&source);
-    rep.PrepareReport();
+    PrepareEventReport(rep, source);
     int page = rep.Engine().PageCount() / 2;
     DrawFirstPage(rep.Engine(), page);
     double worst = 0;
@@ -177,10 +179,8 @@ void BM_PdfExport500(benchmark::State &state)
         QElapsedTimer t;
         t.start();
         TfrxReport rep;
-        rep.LoadFromFile(g_templates + QStringLiteral("/HalverinUSB Event All_Report.fr3"));
         DataSetReportSource source(QStringLiteral("EventQueryDataSet"), &db.query);
-        rep.AddDataSet(&source);
-        rep.PrepareReport();
+        PrepareEventReport(rep, source);
         Report::ExportPdf(rep.Engine(), dir.filePath(QStringLiteral("r.pdf")));
         const double ms = t.nsecsElapsed() / 1e6;
         report += ms;
