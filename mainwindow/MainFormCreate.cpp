@@ -90,7 +90,7 @@ void TMainFrm::FormCreate()
     setWindowIcon(QIcon(QStringLiteral(":/images/AppIcon.png")));
     ui->LogoImage->setPixmap(QPixmap(QStringLiteral(":/images/Halverin.png")));
 
-    // The whole path is made, so a missing "HalverinLogger" folder no longer leaves it out.
+    // The whole path is made, the "HalverinLogger" folder above the backup folder included.
     QDir().mkpath(WinPath::ToNative(GetMyDocuments() + QLatin1String(BackupFolder)));
 
     LogToDataBase = false;
