@@ -4,6 +4,8 @@
 #include "mainwindow/HandlerBoundary.h"
 #include "mainwindow/MainForm.h"
 #include "platform/Dialogs.h"
+#include "reports/ReportQueries.h"
+#include "reports/engine/frxReport.h"
 #include "store/L3Data.h"
 #include "store/dataaccess/DBEdit.h"
 #include "store/dataaccess/DBNavigator.h"
@@ -55,10 +57,6 @@ void SelectAllEvents(Query *query)
     query->SQL().Add(QStringLiteral("select * from EventTable"));
     query->Open();
 }
-
-// Stands where the report component loads a template and shows its preview; the band report
-// engine plugs in here.
-void ShowReportTemplate(const QString &) {}
 
 } // namespace
 
@@ -247,7 +245,7 @@ void ViewerPage::PrintBtnClick()
     SelectAllEvents(dmDataBase->L3EventQuery);
     const QString fileName = m_form.AppPath + QLatin1String(EventAllReportName);
     if (QFileInfo(fileName).isFile())
-        ShowReportTemplate(fileName);
+        ReportQueries::LoadAndShow(*dmDataBase, *m_form.frxReport1, fileName);
     else
         Dialogs::MessageDlg(QStringLiteral("Report Framework\r\"") + fileName + QStringLiteral("\"\rfile Not found!"),
                             MsgDlgType::Warning, mbOK);

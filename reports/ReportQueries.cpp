@@ -61,16 +61,23 @@ void ShowTemplate(TdmDataBase &dm, const Output &output, const char *name, const
     }
     if (!output.Report)
         throw Exception(QStringLiteral("No report component to print with"));
-    ReportComponent &report = *output.Report;
-    report.LoadFromFile(path);
-    report.SetVariable(QStringLiteral("FromDate"), choice.NoDateRange ? QVariant(0) : QVariant(OleDate(choice.From)));
-    report.SetVariable(QStringLiteral("ToDate"), choice.NoDateRange ? QVariant(0) : QVariant(OleDate(choice.To)));
-    report.SetVariable(QStringLiteral("PrintDownloadDate"), printDownloadDate);
-    AddDataSets(dm, report);
-    report.ShowReport();
+    LoadAndShow(dm, *output.Report, path,
+                {{QStringLiteral("FromDate"), choice.NoDateRange ? QVariant(0) : QVariant(OleDate(choice.From))},
+                 {QStringLiteral("ToDate"), choice.NoDateRange ? QVariant(0) : QVariant(OleDate(choice.To))},
+                 {QStringLiteral("PrintDownloadDate"), printDownloadDate}});
 }
 
 } // namespace
+
+void LoadAndShow(TdmDataBase &dm, ReportComponent &report, const QString &path,
+                 const QList<QPair<QString, QVariant>> &variables)
+{
+    report.LoadFromFile(path);
+    for (const auto &[name, value] : variables)
+        report.SetVariable(name, value);
+    AddDataSets(dm, report);
+    report.ShowReport();
+}
 
 QString RangeBound(const QDateTime &value)
 {

@@ -4,6 +4,8 @@
 #include "mainwindow/MainFormStartup.h"
 #include "platform/Dialogs.h"
 #include "platform/Volumes.h"
+#include "reports/engine/ReportPreview.h"
+#include "reports/engine/frxReport.h"
 #include "store/L3Data.h"
 #include "store/L3Registry.h"
 #include "store/dataaccess/DataSetModel.h"
@@ -17,6 +19,8 @@
 #include <QTabWidget>
 #include <QRadioButton>
 #include <QTableView>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <QToolButton>
 #include <QtTest>
 #include <memory>
@@ -391,6 +395,38 @@ private slots:
                                                  + QStringLiteral("\"\rfile Not found!")});
         QCOMPARE(m_dialogs->Records()[0].type, MsgDlgType::Warning);
         QVERIFY(dmDataBase->L3EventQuery->Active());
+    }
+
+    // With the all-units template beside the program, the report component lays out every batch
+    // row and shows its preview.
+    void printWithTemplateShowsThePreview()
+    {
+        QTemporaryDir folder;
+        const QString appPath = folder.path() + u'/';
+        QVERIFY(QFile::copy(qEnvironmentVariable("HV_SOURCE_DIR")
+                                + QStringLiteral("/resources/reports/HalverinUSB Event All_Report.fr3"),
+                            appPath + QStringLiteral("HalverinUSB Event All_Report.fr3")));
+        const QString kept = MainFrm->AppPath;
+        MainFrm->AppPath = appPath;
+        auto restore = qScopeGuard([&] { MainFrm->AppPath = kept; });
+
+        m_dialogs->Clear();
+        int pages = 0;
+        QTimer poll;
+        poll.setInterval(10);
+        connect(&poll, &QTimer::timeout, [&] {
+            auto *preview = qobject_cast<Report::ReportPreview *>(QApplication::activeModalWidget());
+            if (!preview)
+                return;
+            poll.stop();
+            pages = MainFrm->frxReport1->Engine().PageCount();
+            preview->reject();
+        });
+        poll.start();
+        MainFrm->DBPrintBtnClick();
+        QVERIFY2(m_dialogs->Records().isEmpty(), qPrintable(m_dialogs->Texts().join(u'\n')));
+        QVERIFY(pages >= 1);
+        QCOMPARE(dmDataBase->L3EventQuery->SQL().Text().trimmed(), QStringLiteral("select * from EventTable"));
     }
 };
 
