@@ -21,6 +21,7 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -98,28 +99,37 @@ void PrepareEventReport(TfrxReport &rep, DataSetReportSource &source)
     rep.PrepareReport();
 }
 
-void BM_FirstPageOf100k(benchmark::State &state)
+// Times one report from a fresh data set to what finish does with the laid-out engine, beside
+// iterating the same rows through the data set.
+void TimeReport(benchmark::State &state, const QString &file, const std::function<void(Report::Engine &)> &finish,
+                bool countMemory)
 {
     double plain = 0, report = 0;
     int pages = 0;
     for (auto _ : state) {
-        Db db(g_big);
+        Db db(file);
         plain += IterateMs(db.query);
         QElapsedTimer t;
         t.start();
         TfrxReport rep;
         DataSetReportSource source(QStringLiteral("EventQueryDataSet"), &db.query);
         PrepareEventReport(rep, source);
-        DrawFirstPage(rep.Engine(), 0);
+        finish(rep.Engine());
         const double ms = t.nsecsElapsed() / 1e6;
         report += ms;
         pages = rep.Engine().PageCount();
         state.SetIterationTime(ms / 1e3);
-        state.counters["rss_mb"] = ResidentMb();
+        if (countMemory)
+            state.counters["rss_mb"] = ResidentMb();
     }
     state.counters["pages"] = pages;
     state.counters["plain_iterate_ms"] = plain / double(state.iterations());
     state.counters["ratio_vs_iterate"] = report / plain;
+}
+
+void BM_FirstPageOf100k(benchmark::State &state)
+{
+    TimeReport(state, g_big, [](Report::Engine &engine) { DrawFirstPage(engine, 0); }, true);
 }
 BENCHMARK(BM_FirstPageOf100k)->UseManualTime()->Iterations(1)->Repetitions(5)->Unit(benchmark::kMillisecond);
 
@@ -171,25 +181,8 @@ BENCHMARK(BM_NextPageOf100k)->UseManualTime()->Iterations(40)->Repetitions(5)->U
 void BM_PdfExport500(benchmark::State &state)
 {
     QTemporaryDir dir;
-    double plain = 0, report = 0;
-    int pages = 0;
-    for (auto _ : state) {
-        Db db(g_small);
-        plain += IterateMs(db.query);
-        QElapsedTimer t;
-        t.start();
-        TfrxReport rep;
-        DataSetReportSource source(QStringLiteral("EventQueryDataSet"), &db.query);
-        PrepareEventReport(rep, source);
-        Report::ExportPdf(rep.Engine(), dir.filePath(QStringLiteral("r.pdf")));
-        const double ms = t.nsecsElapsed() / 1e6;
-        report += ms;
-        pages = rep.Engine().PageCount();
-        state.SetIterationTime(ms / 1e3);
-    }
-    state.counters["pages"] = pages;
-    state.counters["plain_iterate_ms"] = plain / double(state.iterations());
-    state.counters["ratio_vs_iterate"] = report / plain;
+    TimeReport(state, g_small,
+               [&](Report::Engine &engine) { Report::ExportPdf(engine, dir.filePath(QStringLiteral("r.pdf"))); }, false);
 }
 BENCHMARK(BM_PdfExport500)->UseManualTime()->Iterations(3)->Repetitions(5)->Unit(benchmark::kMillisecond);
 
