@@ -226,8 +226,10 @@ void LogImportPage::ReadLogFileBTNClick()
 // file already. Raises when the file was not stored; nothing of it is then kept.
 LogFileStoreResult LogImportPage::ReadFile(const QString &path)
 {
-    // Named first, so that any box about this file shows beside its name.
+    // Named first, so that any box about this file shows beside its name, not the last file's
+    // name or count.
     ui->ReadingFileLBL->setText(QStringLiteral("Reading File : ") + LogFileName(path));
+    Progress()->reset();
     m_fileName.Assign(LogFileName(path));
     const QString serial = m_fileName.SerialNumber();
     const QByteArray bytes = LoadLogFile(path);
@@ -237,7 +239,6 @@ LogFileStoreResult LogImportPage::ReadFile(const QString &path)
     ms1->open(QIODevice::ReadOnly);
     if (!Connected())
         throw EDatabaseError(QLatin1String(ConnectionFailedText));
-    Progress()->reset();
     // Painting now shows the name, and with it what else changed (the disabled list, the entry
     // being read); the reader repaints as it goes.
     ui->ReadingFileLBL->repaint();

@@ -565,10 +565,11 @@ private slots:
         Tick({"HALV00042_240514.hvs", "HALV00043_240515.hvs"});
         Connection *connection = dmDataBase->L3ADOConnection;
         QList<DialogRecord> records;
-        QStringList labels;
+        QStringList labels, bars;
         Dialogs::SetResponder([&](const DialogRecord &r) {
             records << r;
             labels << Child<QLabel>("ReadingFileLBL")->text();
+            bars << Child<QProgressBar>("ReadingFilePB")->text();
             if (records.size() == 1) {
                 if (connectionLost)
                     connection->Close();
@@ -588,6 +589,8 @@ private slots:
                  qPrintable(records.at(1).text));
         QCOMPARE(labels, (QStringList{QStringLiteral("Reading File : HALV00042_240514.hvs"),
                                       QStringLiteral("Reading File : HALV00043_240515.hvs")}));
+        // Nor the count of the file before.
+        QCOMPARE(bars, (QStringList{QStringLiteral("6 of 6 records"), QString()}));
     }
 
     // The window repaints while a file is read and shows how far it is.
