@@ -1,10 +1,12 @@
 #include "core/BatchStore.h"
 
 #include "core/ErrorLog.h"
+#include "store/DB_Func.h"
 #include "store/L3Data.h"
 #include "store/dataaccess/Connection.h"
 #include "store/dataaccess/DataSet.h"
 
+#include <QCryptographicHash>
 #include <QScopeGuard>
 
 void AppendBatchRow(Table &table, qint64 download, const BatchRow &row)
@@ -47,7 +49,7 @@ void DataModuleSink::StoreBatch(const BatchRow &row)
 }
 
 LogReadResult ImportLogFile(TdmDataBase &db, LogReader &reader, const QByteArray &bytes, const QString &serial,
-                            LogBatchSink &sink)
+                            LogBatchSink &sink, const LogFileIdentity *file)
 {
     Connection &connection = *db.L3ADOConnection;
     connection.BeginTransaction();
@@ -68,8 +70,60 @@ LogReadResult ImportLogFile(TdmDataBase &db, LogReader &reader, const QByteArray
     reader.ResetForFile();
     const LogReadResult read = reader.ReadLogData(bytes, sink);
     if (read.Result) {
+        if (file)
+            RecordStoredFile(db, *file, db.L3DownLoadTbl->FieldByName(QStringLiteral("DownLoad"))->AsInteger());
         connection.CommitTransaction();
         committed = true;
     }
     return read;
+}
+
+LogFileIdentity IdentifyLogFile(const QString &name, const QByteArray &bytes)
+{
+    return {name, bytes.size(),
+            QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex())};
+}
+
+qint64 StoredDownloadOf(TdmDataBase &db, const LogFileIdentity &file)
+{
+    Connection &connection = *db.L3ADOConnection;
+    QStringList tables;
+    connection.GetTableNames(tables);
+    if (!tables.contains(ImportedFileTableName, Qt::CaseInsensitive))
+        return 0;
+    // Joined with the downloads: a file whose download was cleared away counts as not stored.
+    SqlStatement st(connection.Handle(),
+                    QStringLiteral("SELECT f.DownLoad FROM ImportedFileTable f JOIN DownloadReqTable d "
+                                   "ON d.DownLoad = f.DownLoad WHERE f.FileName = ?1 AND f.FileSize = ?2 "
+                                   "AND f.FileHash = ?3"));
+    st.Bind(1, file.Name);
+    st.Bind(2, file.Size);
+    st.Bind(3, file.Hash);
+    return st.Step() ? st.ColumnInt64(0) : 0;
+}
+
+void RecordStoredFile(TdmDataBase &db, const LogFileIdentity &file, qint64 download)
+{
+    Connection &connection = *db.L3ADOConnection;
+    connection.Execute(ImportedFileTableSQL);
+    // Replaces the record of an earlier copy whose download was cleared away.
+    connection.Execute(QStringLiteral("INSERT OR REPLACE INTO ImportedFileTable (FileName, FileSize, FileHash, "
+                                      "DownLoad) VALUES (?1, ?2, ?3, ?4)"),
+                       [&](SqlStatement &st) {
+                           st.Bind(1, file.Name);
+                           st.Bind(2, file.Size);
+                           st.Bind(3, file.Hash);
+                           st.Bind(4, download);
+                       });
+}
+
+LogFileStoreResult ImportLogFileOnce(TdmDataBase &db, LogReader &reader, const QString &name, const QByteArray &bytes,
+                                     const QString &serial, LogBatchSink &sink)
+{
+    const LogFileIdentity file = IdentifyLogFile(name, bytes);
+    LogFileStoreResult result;
+    result.AlreadyStored = StoredDownloadOf(db, file);
+    if (!result.AlreadyStored)
+        result.Read = ImportLogFile(db, reader, bytes, serial, sink, &file);
+    return result;
 }

@@ -3,6 +3,7 @@
 // download, and one log file is stored as one unit of work. No widgets; the import page, the
 // benchmarks and the crash test call it.
 #include "core/LogRecords.h"
+#include <QString>
 #include <QtGlobal>
 
 class Table;
@@ -27,8 +28,38 @@ protected:
 
 // One log file as one unit of work on the data module's connection: the download row for serial
 // and every batch the reader hands to sink are committed together, durably, before this returns,
-// so the caller may then move or delete the file. When a store step found no connection (Result
+// so the caller may then move or delete the file. When file is given, its identity is part of the
+// same commit. When a store step found no connection (Result
 // false) or anything raises, the whole file is rolled back: nothing of it stays stored. Exceptions
 // go on to the caller after the rollback. The reader's batch state is reset for the file here.
+struct LogFileIdentity;
 LogReadResult ImportLogFile(TdmDataBase &db, LogReader &reader, const QByteArray &bytes, const QString &serial,
-                            LogBatchSink &sink);
+                            LogBatchSink &sink, const LogFileIdentity *file = nullptr);
+
+// What makes a log file the same file when it is read again: its name (without the folder), its
+// size and a hash of its bytes. Two files of one name with different contents are two files.
+struct LogFileIdentity {
+    QString Name;
+    qint64 Size = 0;
+    QString Hash;   // SHA-256 of the bytes, lower-case hex
+};
+LogFileIdentity IdentifyLogFile(const QString &name, const QByteArray &bytes);
+
+// The download under which a file of this identity is stored, or 0: never stored, or its download
+// has since been cleared away (the file may then be stored again), or the database keeps no
+// record of stored files yet.
+qint64 StoredDownloadOf(TdmDataBase &db, const LogFileIdentity &file);
+
+// Records inside the current transaction that the file is stored under download.
+void RecordStoredFile(TdmDataBase &db, const LogFileIdentity &file, qint64 download);
+
+struct LogFileStoreResult {
+    LogReadResult Read;
+    qint64 AlreadyStored = 0;   // the file's download when it was stored before; nothing was read
+};
+
+// A log file stored at most once. The file's identity is committed with its rows, and the file
+// is moved or deleted only afterwards; a program killed in between leaves the stored file where
+// it was, so the next read finds it here and only the move or deletion is left to do.
+LogFileStoreResult ImportLogFileOnce(TdmDataBase &db, LogReader &reader, const QString &name, const QByteArray &bytes,
+                                     const QString &serial, LogBatchSink &sink);

@@ -4,6 +4,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 // The record is packed, so its UTF-16 fields may be unaligned: copy through aligned buffers.
 void FileName_t::Assign(const QString &name)
@@ -72,6 +75,30 @@ QString NumberedBackupName(const QString &name, int n)
 }
 
 namespace {
+// fsync of a file or a folder; a folder's fsync puts a rename, creation or removal in it on disk.
+bool SyncPath(const QString &path, bool folder)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), (folder ? O_RDONLY | O_DIRECTORY : O_RDONLY) | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool synced = ::fsync(fd) == 0;
+    ::close(fd);
+    return synced;
+}
+
+bool SyncFolderOf(const QString &path)
+{
+    const QString folder = WinPath::ExtractFilePath(path);
+    return SyncPath(folder.isEmpty() ? QStringLiteral(".") : folder, true);
+}
+
+bool SameFileSystem(const QString &a, const QString &b)
+{
+    struct stat sa {}, sb {};
+    return ::stat(QFile::encodeName(a).constData(), &sa) == 0 && ::stat(QFile::encodeName(b).constData(), &sb) == 0
+           && sa.st_dev == sb.st_dev;
+}
+
 // The first of name, "name (2)", "name (3)", ... that nothing in folder holds (a dangling link
 // counts as taken).
 QString FreeBackupPath(const QString &folder, const QString &name)
@@ -90,6 +117,8 @@ QString RenameToBackupName(const QString &path, bool *renamed)
     const QString backupPath = FreeBackupPath(WinPath::ExtractFilePath(path), LogFileName(BackupFileName(path)));
     // QFile::rename never replaces an existing file.
     const bool ok = QFile::rename(path, backupPath);
+    if (ok)
+        SyncFolderOf(path);
     if (renamed)
         *renamed = ok;
     return backupPath;
@@ -104,12 +133,46 @@ QString MoveIntoBackupFolder(const QString &backupPath, const QString &backupFol
         folder += u'/';
     // An older backup of the same name stays; the new one gets the next free numbered name.
     const QString target = FreeBackupPath(folder, LogFileName(backupPath));
-    // Across file systems QFile::rename copies to a new file and removes the source only after
-    // the copy succeeded; it never overwrites.
-    return QFile::rename(backupPath, target) ? target : QString();
+    if (SameFileSystem(backupPath, folder)) {
+        // QFile::rename never overwrites.
+        if (!QFile::rename(backupPath, target))
+            return {};
+        SyncFolderOf(target);
+        SyncFolderOf(backupPath);
+        return target;
+    }
+    // The stick to the documents folder: the copy (never over an existing file) is on disk before
+    // the original goes, so a kill or a pulled stick leaves at least one whole copy.
+    if (!QFile::copy(backupPath, target))
+        return {};
+    if (!SyncPath(target, false) || !SyncFolderOf(target) || !QFile::remove(backupPath)) {
+        QFile::remove(target);
+        SyncFolderOf(target);
+        return {};
+    }
+    SyncFolderOf(backupPath);
+    return target;
 }
 
 bool DeleteLogFile(const QString &path)
 {
-    return QFile::remove(path);
+    if (!QFile::remove(path))
+        return false;
+    SyncFolderOf(path);
+    return true;
+}
+
+void DisposeOfReadFile(const QString &path, ReadFileDisposal how, const QString &backupFolder)
+{
+    switch (how) {
+    case ReadFileDisposal::Backup:
+        // The move is tried also when the rename failed: it moves whatever is there.
+        MoveIntoBackupFolder(RenameToBackupName(path), backupFolder);
+        break;
+    case ReadFileDisposal::Delete:
+        DeleteLogFile(path);
+        break;
+    case ReadFileDisposal::Keep:
+        break;
+    }
 }

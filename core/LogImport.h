@@ -60,6 +60,9 @@ QString BackupFolderPath(const QString &documentsFolder);
 // for n < 2. The numbered names a backup takes when its own name is in use.
 QString NumberedBackupName(const QString &name, int n);
 
+// Each step below (rename, move, delete) is on disk when it returns: the folders it changed are
+// synced, so a pulled stick or a power cut after an import never brings a stored file back.
+
 // Backup, step 1: renames the file in its own folder to BackupFileName(path), or, when a file of
 // that name is already there, to the first free numbered name. Never replaces an existing file.
 // Returns the backup path (also when the rename failed, as step 2 moves whatever is there).
@@ -68,8 +71,16 @@ QString RenameToBackupName(const QString &path, bool *renamed = nullptr);
 // Backup, step 2: moves the file at backupPath into backupFolder under its own name. Never
 // replaces a file: when the folder already holds that name, the older backup is kept and the new
 // one takes the first free name "<name> (2).hv~", "<name> (3).hv~", ... Returns the path it was
-// moved to, or an empty text when the move failed (the file then stays where it was).
+// moved to, or an empty text when the move failed (the file then stays where it was). Onto another
+// file system the copy is on disk before the original is removed.
 QString MoveIntoBackupFolder(const QString &backupPath, const QString &backupFolder);
 
 // Deletes the file; false when it could not be deleted.
 bool DeleteLogFile(const QString &path);
+
+// What becomes of a log file once it is stored, as the settings say.
+enum class ReadFileDisposal { Keep, Backup, Delete };
+
+// The backup (both steps into backupFolder) or the deletion of a stored file. Failures are not
+// reported: what is left stays in the list (or under its backup name) and is never stored twice.
+void DisposeOfReadFile(const QString &path, ReadFileDisposal how, const QString &backupFolder);

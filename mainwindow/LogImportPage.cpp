@@ -94,6 +94,15 @@ QString FileNotReadText(const QString &name, const QString &reason)
         .arg(name, reason);
 }
 
+// Message of a file the database holds already (kept on the stick, or a program ended between
+// storing it and moving it): nothing of it is stored again.
+QString AlreadyStoredText(const QString &name, qint64 download)
+{
+    return QStringLiteral("The log file \"%1\" is already stored (download %2); it was not stored again.")
+        .arg(name)
+        .arg(download);
+}
+
 QString ReasonOf(const std::exception &e)
 {
     if (const auto *ex = dynamic_cast<const Exception *>(&e))
@@ -175,12 +184,13 @@ void LogImportPage::ReadLogFileBTNClick()
                 list->setCurrentRow(file.index, QItemSelectionModel::Select);
             bool stored = false;
             try {
-                const std::int32_t endCount = ReadFile(file.path);
+                const LogFileStoreResult result = ReadFile(file.path);
                 stored = true;
                 // Moved or deleted before the message, which may stay open for long: a program
                 // ended meanwhile must not leave a stored file behind to be read again.
                 AfterRead(file.path);
-                Dialogs::ShowMessage(RecordsReadMessage(endCount));
+                Dialogs::ShowMessage(result.AlreadyStored ? AlreadyStoredText(file.name, result.AlreadyStored)
+                                                          : RecordsReadMessage(result.Read.EndCount));
             } catch (const std::exception &e) {
                 m_form.LogErrorIfOn(e);
                 // The stick (or the folder) is gone: the files after this one cannot be read either.
@@ -212,10 +222,14 @@ void LogImportPage::ReadLogFileBTNClick()
     }
 }
 
-// One file: its download row and batch rows stored as one unit; returns the end-of-batch records
-// read. Raises when the file was not stored; nothing of it is then kept.
-std::int32_t LogImportPage::ReadFile(const QString &path)
+// One file: its download row and batch rows stored as one unit, unless the database holds the
+// file already. Raises when the file was not stored; nothing of it is then kept.
+LogFileStoreResult LogImportPage::ReadFile(const QString &path)
 {
+    // Named first, so that any box about this file shows beside its name, not the last file's
+    // name or count.
+    ui->ReadingFileLBL->setText(QStringLiteral("Reading File : ") + LogFileName(path));
+    Progress()->reset();
     m_fileName.Assign(LogFileName(path));
     const QString serial = m_fileName.SerialNumber();
     const QByteArray bytes = LoadLogFile(path);
@@ -225,29 +239,27 @@ std::int32_t LogImportPage::ReadFile(const QString &path)
     ms1->open(QIODevice::ReadOnly);
     if (!Connected())
         throw EDatabaseError(QLatin1String(ConnectionFailedText));
-    ui->ReadingFileLBL->setText(QStringLiteral("Reading File : ") + LogFileName(path));
-    Progress()->reset();
     // Painting now shows the name, and with it what else changed (the disabled list, the entry
     // being read); the reader repaints as it goes.
     ui->ReadingFileLBL->repaint();
     Progress()->repaint();
     EventTableSink sink(*dmDataBase, ui->EventDBGrid, ui->NumEvents, Progress());
-    const LogReadResult read = ImportLogFile(*dmDataBase, Reader(), bytes, serial, sink);
+    const LogFileStoreResult result = ImportLogFileOnce(*dmDataBase, Reader(), LogFileName(path), bytes, serial, sink);
+    if (result.AlreadyStored)
+        return result;
     m_form.LogToDataBase = Reader().LogToDataBase;
-    if (!read.Result)
+    if (!result.Read.Result)
         throw EDatabaseError(QLatin1String(ConnectionFailedText));
-    return read.EndCount;
+    return result;
 }
 
 // The backup or deletion the settings ask for, once the file is stored.
 void LogImportPage::AfterRead(const QString &path)
 {
-    if (SettingOn(ivBACKUPONREADLOGFILE)) {
-        const QString backupPath = RenameToBackupName(path);
-        MoveIntoBackupFolder(backupPath, BackupFolderPath(m_form.GetMyDocuments()));
-    } else if (SettingOn(ivDELETEONREADLOGFILE)) {
-        DeleteLogFile(path);
-    }
+    if (SettingOn(ivBACKUPONREADLOGFILE))
+        DisposeOfReadFile(path, ReadFileDisposal::Backup, BackupFolderPath(m_form.GetMyDocuments()));
+    else if (SettingOn(ivDELETEONREADLOGFILE))
+        DisposeOfReadFile(path, ReadFileDisposal::Delete, QString());
 }
 
 // Records read of the file's records, in the group of the file's name; made here as the form has

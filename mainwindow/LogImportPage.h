@@ -1,6 +1,7 @@
 #pragma once
 // "Read Log File": every ticked log file becomes one download row with its batch rows, and is then
 // backed up or deleted as the settings say. Holds the import's state between files.
+#include "core/BatchStore.h"
 #include "core/LogImport.h"
 #include "core/LogRecords.h"
 
@@ -31,7 +32,7 @@ public:
     std::uint16_t DwnldRecrd() const { return m_reader ? m_reader->DwnldRecrd : 0; }
 
 private:
-    std::int32_t ReadFile(const QString &path);
+    LogFileStoreResult ReadFile(const QString &path);
     void AfterRead(const QString &path);
     QProgressBar *Progress();
     LogReader &Reader();

@@ -22,6 +22,13 @@ const QString EventTableIndexSQL =
     QStringLiteral("CREATE INDEX IF NOT EXISTS EventTableDownLoad ON EventTable (DownLoad);\r\n"
                    "CREATE INDEX IF NOT EXISTS EventTableDateTime ON EventTable (DateTime)");
 
+const QString ImportedFileTableName = QStringLiteral("ImportedFileTable");
+
+const QString ImportedFileTableSQL =
+    QStringLiteral("CREATE TABLE IF NOT EXISTS ImportedFileTable (FileName VARCHAR(255) NOT NULL, "
+                   "FileSize INTEGER NOT NULL, FileHash VARCHAR(64) NOT NULL, DownLoad LONG INTEGER NOT NULL, "
+                   "PRIMARY KEY (FileName, FileSize, FileHash))");
+
 // The statements create every column the data module declares, with its type. The download
 // key is INTEGER PRIMARY KEY AUTOINCREMENT so the engine numbers downloads and never reuses a
 // number; serial numbers are text, so "0042" stays "0042". The older extra columns of the

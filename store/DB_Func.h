@@ -19,6 +19,13 @@ void CreateTableSQL(std::uint8_t TableNo, QStringList *SQL);
 // ranges over the batch rows.
 extern const QString EventTableIndexSQL;
 
+// The log files the import has stored, each known by its name, size and content hash, with the
+// download it became. Not one of the three tables: the import makes it in a file's own
+// transaction when it is missing, so databases made before it, and files chosen by "&Load
+// Database File", need nothing done to them.
+extern const QString ImportedFileTableName;
+extern const QString ImportedFileTableSQL;
+
 // Makes an empty database file with the three tables and the indexes (for the build's shipped
 // file and for test fixtures; the program itself never creates a database). An existing file
 // is never replaced: it raises EDatabaseError then, as does any other failure.

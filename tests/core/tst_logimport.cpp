@@ -1,5 +1,6 @@
 #include "core/LogImport.h"
 #include "support/LogFileWriter.h"
+#include <QStorageInfo>
 #include <QtTest>
 #include <cstring>
 
@@ -38,6 +39,9 @@ private slots:
     void missingBackupFolderLeavesFileUnderBackupName();
     void renameNeverReplaces();
     void deletesFile();
+    void backupMovesAcrossFileSystems();
+    void disposal_data();
+    void disposal();
 };
 
 void TestLogImport::serialNumber_data()
@@ -205,6 +209,52 @@ void TestLogImport::deletesFile()
     QVERIFY(DeleteLogFile(path));
     QVERIFY(!QFile::exists(path));
     QVERIFY(!DeleteLogFile(path));
+}
+
+// The stick and the documents folder are two file systems: the move is a copy, then the
+// original's removal; an older backup of that name is kept.
+void TestLogImport::backupMovesAcrossFileSystems()
+{
+    QTemporaryDir docs;
+    QTemporaryDir stick(QStringLiteral("/dev/shm/hvstick-XXXXXX"));
+    if (!stick.isValid() || QStorageInfo(stick.path()).device() == QStorageInfo(docs.path()).device())
+        QSKIP("no second file system for the temporary files here");
+    const QString backupFolder = BackupFolderPath(docs.path());
+    QVERIFY(QDir().mkpath(backupFolder));
+    QVERIFY(Write(backupFolder + "HVLOG0042_240514.hv~", "older"));
+    const QString path = stick.filePath(QStringLiteral("HVLOG0042_240514.hvs"));
+    QVERIFY(Write(path, "log bytes"));
+
+    QCOMPARE(MoveIntoBackupFolder(RenameToBackupName(path), backupFolder), backupFolder + "HVLOG0042_240514 (2).hv~");
+    QCOMPARE(QDir(stick.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    QCOMPARE(ReadAll(backupFolder + "HVLOG0042_240514.hv~"), QByteArray("older"));
+    QCOMPARE(ReadAll(backupFolder + "HVLOG0042_240514 (2).hv~"), QByteArray("log bytes"));
+    QCOMPARE(QDir(backupFolder).entryList(QDir::Files | QDir::Hidden).size(), 2);   // no temporary left
+}
+
+void TestLogImport::disposal_data()
+{
+    QTest::addColumn<int>("how");
+    QTest::addColumn<QStringList>("onStick");
+    QTest::addColumn<QStringList>("backedUp");
+    QTest::newRow("keep") << int(ReadFileDisposal::Keep) << QStringList{"HVLOG0042_240514.hvs"} << QStringList();
+    QTest::newRow("backup") << int(ReadFileDisposal::Backup) << QStringList() << QStringList{"HVLOG0042_240514.hv~"};
+    QTest::newRow("delete") << int(ReadFileDisposal::Delete) << QStringList() << QStringList();
+}
+
+void TestLogImport::disposal()
+{
+    QFETCH(int, how);
+    QFETCH(QStringList, onStick);
+    QFETCH(QStringList, backedUp);
+    QTemporaryDir stick, docs;
+    const QString backupFolder = BackupFolderPath(docs.path());
+    QVERIFY(QDir().mkpath(backupFolder));
+    const QString path = stick.filePath(QStringLiteral("HVLOG0042_240514.hvs"));
+    QVERIFY(Write(path, "log bytes"));
+    DisposeOfReadFile(path, ReadFileDisposal(how), backupFolder);
+    QCOMPARE(QDir(stick.path()).entryList(QDir::Files), onStick);
+    QCOMPARE(QDir(backupFolder).entryList(QDir::Files), backedUp);
 }
 
 QTEST_GUILESS_MAIN(TestLogImport)

@@ -513,6 +513,86 @@ private slots:
         QCOMPARE(BatchesPerDownload(), QStringList{"0042:1"});
     }
 
+    // A file the database holds already (read before with the file kept, or stored by a program
+    // ended before the file's backup) adds no rows when read again; only the backup or deletion
+    // the settings ask for is done, and the operator is told.
+    void fileReadAgainIsNotStoredAgain_data()
+    {
+        QTest::addColumn<bool>("backup");
+        QTest::newRow("kept again") << false;
+        QTest::newRow("backed up now") << true;
+    }
+    void fileReadAgainIsNotStoredAgain()
+    {
+        QFETCH(bool, backup);
+        const QByteArray bytes = LogWith(2);
+        Write(m_folder + "/HALV00042_240514.hvs", bytes);
+        Write(m_folder + "/HALV00043_240515.hvs", LogWith(1));
+        ShowFolder();
+        Tick({"HALV00042_240514.hvs"});
+        ScriptedResponder first;
+        MainFrm->ReadLogFileBTNClick();
+        QCOMPARE(Shown(first.Records()), QStringList{Counted(2)});
+
+        Settings(backup, false);
+        Tick({"HALV00042_240514.hvs", "HALV00043_240515.hvs"});
+        ScriptedResponder again;
+        MainFrm->ReadLogFileBTNClick();
+        QCOMPARE(Shown(again.Records()),
+                 (QStringList{QStringLiteral("msg: The log file \"HALV00042_240514.hvs\" is already stored (download 1); "
+                                             "it was not stored again."),
+                              Counted(1)}));
+        QCOMPARE(BatchesPerDownload(), (QStringList{"0042:2", "0043:1"}));
+        QCOMPARE(QFile::exists(m_folder + "/HALV00042_240514.hvs"), !backup);
+        QCOMPARE(QFile::exists(BackupDir() + "/HALV00042_240514.hv~"), backup);
+        if (backup)
+            QCOMPARE(DatabaseFixture::FileBytes(BackupDir() + "/HALV00042_240514.hv~"), bytes);
+    }
+
+    // An error box about a file shows beside that file's name, never the one read before it.
+    void readingLabelNamesTheFileOfTheBox_data()
+    {
+        QTest::addColumn<bool>("connectionLost");
+        QTest::newRow("file gone") << false;
+        QTest::newRow("connection lost") << true;
+    }
+    void readingLabelNamesTheFileOfTheBox()
+    {
+        QFETCH(bool, connectionLost);
+        Write(m_folder + "/HALV00042_240514.hvs", LogWith(1));
+        Write(m_folder + "/HALV00043_240515.hvs", LogWith(1));
+        ShowFolder();
+        Tick({"HALV00042_240514.hvs", "HALV00043_240515.hvs"});
+        Connection *connection = dmDataBase->L3ADOConnection;
+        QList<DialogRecord> records;
+        QStringList labels, bars;
+        Dialogs::SetResponder([&](const DialogRecord &r) {
+            records << r;
+            labels << Child<QLabel>("ReadingFileLBL")->text();
+            bars << Child<QProgressBar>("ReadingFilePB")->text();
+            if (records.size() == 1) {
+                if (connectionLost)
+                    connection->Close();
+                else
+                    QFile::remove(m_folder + "/HALV00043_240515.hvs");
+            } else if (!connection->Connected()) {
+                connection->Open();
+            }
+            return int(mrOk);
+        });
+        MainFrm->ReadLogFileBTNClick();
+        Dialogs::SetResponder(nullptr);
+
+        QCOMPARE(records.size(), 2);
+        QCOMPARE(records.at(1).type, MsgDlgType::Error);
+        QVERIFY2(records.at(1).text.contains(QStringLiteral("\"HALV00043_240515.hvs\" was not read")),
+                 qPrintable(records.at(1).text));
+        QCOMPARE(labels, (QStringList{QStringLiteral("Reading File : HALV00042_240514.hvs"),
+                                      QStringLiteral("Reading File : HALV00043_240515.hvs")}));
+        // Nor the count of the file before.
+        QCOMPARE(bars, (QStringList{QStringLiteral("6 of 6 records"), QString()}));
+    }
+
     // The window repaints while a file is read and shows how far it is.
     void progressShowsRecordsReadOfTotal()
     {
