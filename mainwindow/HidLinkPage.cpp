@@ -1,5 +1,6 @@
 #include "mainwindow/HidLinkPage.h"
 
+#include "core/LogRecords.h"
 #include "mainwindow/HandlerBoundary.h"
 #include "mainwindow/MainForm.h"
 #include "platform/Exception.h"
@@ -159,6 +160,10 @@ void HidLinkPage::DownloadBtnClick()
     data.BtchRec.NoOfBuckets = 0;
     data.DownloadTableUpdateUSB();
 
+    // The replies are counted and flagged from the start, as a log file's records are.
+    LogReader &reader = m_form.ImportReader();
+    reader.DwnldRecrd = 0;
+    reader.FullRecord.fill(0);
     USBState = 1;
     m_form.USBQueryTimer->start();
     ui->TxMemo->appendPlainText(m_link.StartDownloadRequest());

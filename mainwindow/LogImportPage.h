@@ -30,12 +30,13 @@ public:
     void AddCaptureData(const QString &sCapt, const QString &sVal);
     QString FileNameText() const;
     std::uint16_t DwnldRecrd() const { return m_reader ? m_reader->DwnldRecrd : 0; }
+    // The batch state, kept between records, on the data module's accumulator.
+    LogReader &Reader();
 
 private:
     LogFileStoreResult ReadFile(const QString &path);
     void AfterRead(const QString &path);
     QProgressBar *Progress();
-    LogReader &Reader();
 
     TMainFrm &m_form;
     Ui::TMainFrm *ui;

@@ -21,6 +21,7 @@ class DataSource;
 class FileListPage;
 class HidLinkPage;
 class LogImportPage;
+class LogReader;
 class PageCtrlInput;
 class QBuffer;
 class QFileDialog;
@@ -115,6 +116,8 @@ public:
     void AddCaptureData(const QString &sCapt, const QString &sVal);
     QString FileNameText() const;
     std::uint16_t DwnldRecrd() const;
+    // The import's batch state, which the HID download start resets as well.
+    LogReader &ImportReader();
 
     // ---- HID command link and debug page (HidLinkPage); the link is never opened
     TnrHid *nrHid1 = nullptr;

@@ -64,6 +64,7 @@ void TMainFrm::FileLoadLogs(QObject *) { m_import->FileLoadLogs(); }
 void TMainFrm::AddCaptureData(const QString &sCapt, const QString &sVal) { m_import->AddCaptureData(sCapt, sVal); }
 QString TMainFrm::FileNameText() const { return m_import->FileNameText(); }
 std::uint16_t TMainFrm::DwnldRecrd() const { return m_import->DwnldRecrd(); }
+LogReader &TMainFrm::ImportReader() { return m_import->Reader(); }
 
 // ---- table check
 bool TMainFrm::AllTablesFound() { return m_tableCheck->AllTablesFound(); }

@@ -4,7 +4,9 @@
 #include "mainwindow/MainForm.h"
 #include "platform/Dialogs.h"
 #include "platform/WinPath.h"
+#include "store/DB_Func.h"
 #include "store/L3Data.h"
+#include "store/dataaccess/Connection.h"
 #include "store/L3Registry.h"
 #include "ui_MainForm.h"
 
@@ -19,6 +21,24 @@ QString SettingText(const QVariant &value)
     if (value.typeId() == QMetaType::Bool)
         return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
     return value.toString();
+}
+
+// Opens file on a connection of its own, so the database in use stays open when the chosen
+// file cannot serve: raises when it is no database or lacks one of the program's tables.
+void CheckUsableDatabase(const QString &file)
+{
+    Connection probe;
+    probe.SetConnectionString(TdmDataBase::ConnectionStringFor(file));
+    probe.Open();
+    QStringList tables;
+    probe.GetTableNames(tables);
+    QStringList missing;
+    for (const QString &name : TableNames)
+        if (!tables.contains(name, Qt::CaseInsensitive))
+            missing << name;
+    if (!missing.isEmpty())
+        throw EDatabaseError(QStringLiteral("It is not a logger database: it has no table %1.")
+                                 .arg(missing.join(QStringLiteral(", "))));
 }
 
 } // namespace
@@ -130,7 +150,10 @@ QString SettingsPage::Browse()
     SetCell(1, 1, WinPath::ExtractFilePath(file));
     SetCell(1, 2, WinPath::ExtractFileName(file));
     try {
+        CheckUsableDatabase(file);
         dmDataBase->OpenDBConnection(file);
+        // The report's unit check reads the unit table; nothing else would open it again here.
+        dmDataBase->L3EquipmentTbl->SetActive(true);
     } catch (const std::exception &e) {
         // The operator chose the file, so the operator hears why it is not used; the log gets it too.
         const QString reason = QString::fromUtf8(e.what());

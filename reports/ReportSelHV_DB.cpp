@@ -1,28 +1,20 @@
 #include "reports/ReportSelHV_DB.h"
 
+#include "core/ErrorLog.h"
 #include "mainwindow/MainFormStartup.h"
 #include "platform/Clock.h"
+#include "platform/Dialogs.h"
 #include "store/L3Data.h"
 #include "store/dataaccess/DBEdit.h"
 #include "store/dataaccess/DBNavigator.h"
+#include "store/dataaccess/JetSql.h"
 #include "ui_ReportSelHV_DB.h"
 
-#include <QLocale>
 #include <QShowEvent>
 
 TReportSelectHV *ReportSelectHV = nullptr;
 
 namespace {
-
-// The short date format of the user's regional settings, with the four-digit year that the
-// database grids show (as JetSql::DateTimeToStr writes dates).
-QString ShortDateFormat()
-{
-    QString format = QLocale::system().dateFormat(QLocale::ShortFormat);
-    if (!format.contains(QLatin1String("yyyy")))
-        format.replace(QLatin1String("yy"), QLatin1String("yyyy"));
-    return format;
-}
 
 // What the picker holds: its date and the time of day to the whole second.
 QDateTime PickerValue(const QDateTimeEdit *picker)
@@ -40,7 +32,7 @@ TReportSelectHV::TReportSelectHV(QWidget *parent) : QDialog(parent), ui(std::mak
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     // Like a date picker, each starts on the moment it was made.
     for (QDateTimeEdit *picker : {ui->FromDateTimePicker, ui->ToDateTimePicker}) {
-        picker->setDisplayFormat(ShortDateFormat());
+        picker->setDisplayFormat(JetSql::ShortDateFormat());
         picker->setDateTime(Clock::Now());
     }
     ui->DBAdvGlowNavigator1->SetVisibleButtons({DBNavigator::nbFirst, DBNavigator::nbPrior, DBNavigator::nbNext,
@@ -139,10 +131,17 @@ void TReportSelectHV::DBAdvGlowNavigator1Click(TAdvNavigateBtn)
 
 void TReportSelectHV::PrintGBClick()
 {
-    if (ReportGroupingRGItemIndex() == 0)
-        ReportByDownload();
-    else
-        ReportAllData();
+    // The operator asked for a report: a failure (a damaged template, a database error) is
+    // shown, then logged like any other.
+    try {
+        if (ReportGroupingRGItemIndex() == 0)
+            ReportByDownload();
+        else
+            ReportAllData();
+    } catch (const std::exception &e) {
+        Dialogs::MessageDlg(ErrorLog::MessageOf(e), MsgDlgType::Error, mbOK);
+        throw;
+    }
 }
 
 void TReportSelectHV::ClosePrintGBClick()

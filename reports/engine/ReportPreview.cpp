@@ -52,16 +52,30 @@ bool ProgressTicker::Tick(qint64 done, qint64 total)
     return !m_dialog->wasCanceled();
 }
 
+namespace {
+ReportPreview::Boundary &TheBoundary()
+{
+    static ReportPreview::Boundary boundary;
+    return boundary;
+}
+} // namespace
+
+void ReportPreview::SetBoundary(Boundary boundary) { TheBoundary() = std::move(boundary); }
+
 // Draws the current page only, at the preview's scale.
 class PreviewPage : public QWidget {
 public:
-    PreviewPage(Engine &engine, QWidget *parent) : QWidget(parent), m_engine(engine)
+    using FailureHandler = std::function<void(const std::exception_ptr &)>;
+    PreviewPage(Engine &engine, QWidget *parent, FailureHandler failed)
+        : QWidget(parent), m_engine(engine), m_failed(std::move(failed))
     {
         setObjectName(QStringLiteral("PreviewPage"));
         setAttribute(Qt::WA_OpaquePaintEvent);
     }
     void Show(int page, double scale)
     {
+        if (page != m_page)
+            m_failedPage = -1;  // another page may draw; coming back tries this one again
         m_page = page;
         m_scale = scale;
         const QSizeF mm = m_engine.PaperSize(page);
@@ -74,15 +88,24 @@ protected:
     {
         QPainter p(this);
         p.fillRect(rect(), Qt::white);
-        if (m_page < 0 || m_page >= m_engine.PageCount())
+        if (m_page < 0 || m_page >= m_engine.PageCount() || m_page == m_failedPage)
             return;
         p.scale(m_scale, m_scale);
-        m_engine.DrawPage(p, m_page);
+        try {
+            m_engine.DrawPage(p, m_page);
+        } catch (...) {
+            // Told once, after the paint (a box inside a paint event would paint again); the
+            // page stays blank at the next repaints instead of failing at each.
+            m_failedPage = m_page;
+            QTimer::singleShot(0, this, [this, error = std::current_exception()] { m_failed(error); });
+        }
     }
 
 private:
     Engine &m_engine;
+    FailureHandler m_failed;
     int m_page = -1;
+    int m_failedPage = -1;
     double m_scale = 1;
 };
 
@@ -121,7 +144,7 @@ ReportPreview::ReportPreview(Engine &engine, QWidget *parent) : QDialog(parent),
     m_scroll->setObjectName(QStringLiteral("PreviewScroll"));
     m_scroll->setAlignment(Qt::AlignCenter);
     m_scroll->setBackgroundRole(QPalette::Dark);
-    m_view = new PreviewPage(engine, m_scroll);
+    m_view = new PreviewPage(engine, m_scroll, [this](const std::exception_ptr &error) { PageDrawingFailed(error); });
     m_scroll->setWidget(m_view);
 
     auto *layout = new QVBoxLayout(this);
@@ -131,6 +154,10 @@ ReportPreview::ReportPreview(Engine &engine, QWidget *parent) : QDialog(parent),
     layout->addWidget(m_scroll, 1);
 
     m_zoomBox->installEventFilter(this);
+    // The page has the keys from the start; in the zoom box Home and End would change the zoom.
+    m_scroll->installEventFilter(this);
+    m_scroll->setFocusPolicy(Qt::StrongFocus);
+    m_scroll->setFocus();
     connect(m_zoomBox, &QComboBox::currentIndexChanged, this, &ReportPreview::ZoomBoxChanged);
     connect(m_pageBox, &QSpinBox::valueChanged, this, [this](int n) { SetPage(n - 1); });
     resize(900, 1000);
@@ -198,12 +225,11 @@ void ReportPreview::resizeEvent(QResizeEvent *event)
 
 bool ReportPreview::PageKey(const QKeyEvent *event)
 {
-    const bool ctrl = event->modifiers() & Qt::ControlModifier;
     switch (event->key()) {
     case Qt::Key_PageDown: NextPage(); return true;
     case Qt::Key_PageUp: PriorPage(); return true;
-    case Qt::Key_Home: if (ctrl) { FirstPage(); return true; } break;
-    case Qt::Key_End: if (ctrl) { LastPage(); return true; } break;
+    case Qt::Key_Home: FirstPage(); return true;
+    case Qt::Key_End: LastPage(); return true;
     default: break;
     }
     return false;
@@ -215,24 +241,44 @@ void ReportPreview::keyPressEvent(QKeyEvent *event)
         QDialog::keyPressEvent(event);
 }
 
-// The zoom box would take the page keys as a change of zoom.
+// The zoom box would take the page keys as a change of zoom, the scroll area as scrolling.
 bool ReportPreview::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_zoomBox && event->type() == QEvent::KeyPress && PageKey(static_cast<QKeyEvent *>(event)))
+    if ((watched == m_zoomBox || watched == m_scroll) && event->type() == QEvent::KeyPress
+        && PageKey(static_cast<QKeyEvent *>(event)))
         return true;
     return QDialog::eventFilter(watched, event);
 }
 
-// Errors of the preview's own work are told to the operator here; no exception leaves a slot.
+// Errors of the preview's own work are told to the operator, then end at the forms' boundary
+// (the error log); no exception leaves a slot.
 void ReportPreview::RunGuarded(const std::function<void()> &work)
 {
-    try {
-        work();
-    } catch (const Exception &e) {
-        Dialogs::MessageDlg(e.Message(), MsgDlgType::Error, mbOK);
-    } catch (const std::exception &e) {
-        Dialogs::MessageDlg(QString::fromLocal8Bit(e.what()), MsgDlgType::Error, mbOK);
+    const auto told = [&] {
+        try {
+            work();
+        } catch (const Exception &e) {
+            Dialogs::MessageDlg(e.Message(), MsgDlgType::Error, mbOK);
+            throw;
+        } catch (const std::exception &e) {
+            Dialogs::MessageDlg(QString::fromLocal8Bit(e.what()), MsgDlgType::Error, mbOK);
+            throw;
+        }
+    };
+    if (const Boundary &boundary = TheBoundary()) {
+        boundary(told);
+        return;
     }
+    try {
+        told();
+    } catch (const std::exception &) {
+        // Told already; without the forms there is no log to write.
+    }
+}
+
+void ReportPreview::PageDrawingFailed(const std::exception_ptr &error)
+{
+    RunGuarded([&] { std::rethrow_exception(error); });
 }
 
 void ReportPreview::Print()

@@ -6,6 +6,8 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QPointer>
+#include <exception>
+#include <functional>
 
 class QComboBox;
 class QLabel;
@@ -38,6 +40,11 @@ public:
 
     ReportPreview(Engine &engine, QWidget *parent = nullptr);
 
+    // The forms' exception boundary, set once by the program: the preview's actions and the
+    // error of a page drawing end there after the operator's error box. Unset, the box is all.
+    using Boundary = std::function<void(const std::function<void()> &body)>;
+    static void SetBoundary(Boundary boundary);
+
     int CurrentPage() const { return m_page; }   // 0-based
     void SetPage(int page);
     void SetZoom(ZoomMode mode, double percent = 100);
@@ -61,10 +68,12 @@ protected:
 
 private:
     void UpdatePageView();
-    // Page Down/Up, Ctrl+Home/End move through the pages; true when the key was one of them.
+    // Page Down/Up, Home/End (with or without Ctrl) move through the pages; true when the key
+    // was one of them.
     bool PageKey(const QKeyEvent *event);
     void ZoomBoxChanged(int index);
     void RunGuarded(const std::function<void()> &work);
+    void PageDrawingFailed(const std::exception_ptr &error);
 
     Engine &m_engine;
     int m_page = 0;

@@ -270,16 +270,19 @@ QByteArray DayRangeEnd(const QByteArray &to)
     return QByteArray("\xf4\x8f\xbf\xbf");  // above every stored text
 }
 
+QString ShortDateFormat()
+{
+    QString format = QLocale::system().dateFormat(QLocale::ShortFormat);
+    if (!format.contains(QLatin1String("yyyy")))
+        format.replace(QLatin1String("yy"), QLatin1String("yyyy"));
+    return format;
+}
+
 QString DateTimeToStr(const QDateTime &value)
 {
     if (!value.isValid())
         return QString();
-    static const QString dateFormat = [] {
-        QString format = QLocale::system().dateFormat(QLocale::ShortFormat);
-        if (!format.contains(QLatin1String("yyyy")))
-            format.replace(QLatin1String("yy"), QLatin1String("yyyy"));
-        return format;
-    }();
+    static const QString dateFormat = ShortDateFormat();
     QString text = QLocale::system().toString(value.date(), dateFormat);
     if (value.time() != QTime(0, 0))
         text += u' ' + value.time().toString(QStringLiteral("HH:mm:ss"));

@@ -66,6 +66,10 @@ QDateTime DateTimeFromStorage(const char *utf8, qsizetype length);
 QByteArray DayRangeStart(const QByteArray &from);
 QByteArray DayRangeEnd(const QByteArray &to);
 
+// The locale's short date format with a four-digit year, as the grids and the date pickers show
+// dates.
+QString ShortDateFormat();
+
 // The text of a date-time field as the grids and AsString show it: the locale's short date with a
 // four-digit year, then the time; a time of midnight is left out.
 QString DateTimeToStr(const QDateTime &value);

@@ -7,6 +7,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Volumes.h"
 #include "reports/ClearRecords.h"
+#include "reports/ReportSelHV_DB.h"
 #include "store/L3Data.h"
 #include "store/L3Registry.h"
 #include "support/DatabaseFixture.h"
@@ -17,6 +18,7 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
+#include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -389,6 +391,50 @@ private slots:
         QCOMPARE(Part<QLabel>("Label1")->text(), QStringLiteral("To Date:"));
         QCOMPARE(Button("DeleteRecordsGB")->text(), QStringLiteral("Delete"));
         QCOMPARE(Button("CloseDeleteRecsGB")->text(), QStringLiteral("Close"));
+    }
+
+    // Under the operator's locale the clearing dialog's pickers show the year with four digits,
+    // as the report dialog's do: a child program runs under each locale.
+    void pickersShowTheFourDigitYear_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("German") << "de_DE.UTF-8" << "13.12.2026";
+        QTest::newRow("American") << "en_US.UTF-8" << "12/13/2026";
+        QTest::newRow("British") << "en_GB.UTF-8" << "13/12/2026";
+    }
+    void pickersShowTheFourDigitYear()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, text);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("LC_ALL"), locale);
+        env.insert(QStringLiteral("HV_PICKER_TEXT"), text);
+        QProcess child;
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("pickerTextsInThisLocale")});
+        QVERIFY(child.waitForFinished(60000));
+        const QByteArray output = child.readAll();
+        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, output.constData());
+        QVERIFY2(output.contains("PASS   : TestClearRecords::pickerTextsInThisLocale()"), output.constData());
+    }
+    // The child's part of pickersShowTheFourDigitYear.
+    void pickerTextsInThisLocale()
+    {
+        const QString expected = qEnvironmentVariable("HV_PICKER_TEXT");
+        if (expected.isEmpty())
+            QSKIP("runs in the child program of pickersShowTheFourDigitYear");
+        const QDate day(2026, 12, 13);
+        TClearRecrds clearing;
+        TReportSelectHV report;
+        report.SetDateRange(QDateTime(day, QTime(10, 0)), QDateTime(day, QTime(10, 0)));
+        for (const char *name : {"FromDateTimePicker", "ToDateTimePicker"}) {
+            auto *picker = clearing.findChild<QDateEdit *>(QLatin1String(name));
+            picker->setDate(day);
+            QCOMPARE(picker->text(), expected);
+            QCOMPARE(report.findChild<QDateTimeEdit *>(QLatin1String(name))->text(), expected);
+        }
     }
 
     // The older delete takes downloads by their own import day, each delete on its own, and

@@ -434,8 +434,9 @@ private slots:
             QVERIFY(report.LoadFromFile(dir + QLatin1String(name), true));
             RowsDataSet batches(QStringLiteral("EventQueryDataSet"), kBatchFields + QStringList{QStringLiteral("Description")},
                                 BatchRows(30));
-            RowsDataSet download(QStringLiteral("DownLoadEventQueryDataSet"), {QStringLiteral("DownLoad"), QStringLiteral("DateTime")},
-                                 {{7, QStringLiteral("2021-03-04 17:02:00")}});
+            RowsDataSet download(QStringLiteral("DownLoadEventQueryDataSet"),
+                                 {QStringLiteral("DownLoad"), QStringLiteral("DovraID"), QStringLiteral("DateTime")},
+                                 {{7, QStringLiteral("KX-7"), QStringLiteral("2021-03-04 17:02:00")}});
             RowsDataSet unit(QStringLiteral("EquipmentQueryDataSet"), {QStringLiteral("SerialNumber"), QStringLiteral("Description")}, {});
             report.AddDataSet(&batches);
             report.AddDataSet(&download);

@@ -7,6 +7,7 @@
 #include "reports/engine/frxReport.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QTimer>
 #include <QtTest>
 #include <functional>
@@ -162,6 +163,80 @@ private slots:
                                            QStringLiteral("12.50t")}));
         }
         QVERIFY2(m_log.isEmpty(), qPrintable(m_log.join(u'\n')));
+    }
+
+    // "Loader Number :" shows the download's own unit number, whether the unit is registered or not.
+    void loaderNumberIsTheDownloadsUnit_data()
+    {
+        QTest::addColumn<int>("download");
+        QTest::addColumn<QString>("unit");
+        QTest::addColumn<QString>("description");
+        QTest::newRow("registered unit") << 1 << "1000" << "Loader One";
+        QTest::newRow("unit not registered") << 2 << "1001" << "";
+    }
+    void loaderNumberIsTheDownloadsUnit()
+    {
+        QFETCH(int, download);
+        QFETCH(QString, unit);
+        QFETCH(QString, description);
+        ReportFixture::SelectDownload(download);
+        ReportQueries::Choice choice = Range(true);
+        choice.DownloadId = QString::number(download);
+        QStringList texts;
+        QVERIFY(WithPreview([&] { ReportQueries::ReportByDownload(*dmDataBase, choice, Output()); },
+                            [&](Report::ReportPreview &) { texts = ReportTexts(m_report->Engine()); }));
+        const qsizetype label = texts.indexOf(QStringLiteral("Loader Number :"));
+        QVERIFY(label >= 0);
+        QCOMPARE(texts.value(label + 1), unit);
+        QCOMPARE(texts.contains(QStringLiteral("Loader One")), !description.isEmpty());
+    }
+
+    // The preview opens with the page, not the zoom box, taking the keys; Home and End turn to
+    // the first and the last page (also where the zoom box has the focus), and the zoom stays.
+    void homeAndEndTurnToTheFirstAndLastPage_data()
+    {
+        QTest::addColumn<bool>("inZoomBox");
+        QTest::newRow("as the preview opens") << false;
+        QTest::newRow("in the zoom box") << true;
+    }
+    void homeAndEndTurnToTheFirstAndLastPage()
+    {
+        QFETCH(bool, inZoomBox);
+        // Enough batches for several pages.
+        DatabaseFixture::Exec(m_setup->folder + QStringLiteral("/HVLLoggerDB.mdb"),
+                              QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 150) "
+                                             "INSERT INTO EventTable (DownLoad, DateTime, EndDateTime, TotalWeight, "
+                                             "StartWeight, TruckID, Product, NoOfBuckets) SELECT 1, '2024-03-11 10:00:00', "
+                                             "'2024-03-11 10:10:00', 1, 1, 'T1', 'SAND', 1 FROM n"));
+        ReportFixture::SelectDownload(1);
+        ReportQueries::Choice choice = Range(true);
+        choice.DownloadId = QStringLiteral("1");
+        QVERIFY(WithPreview([&] { ReportQueries::ReportByDownload(*dmDataBase, choice, Output()); },
+                            [&](Report::ReportPreview &preview) {
+                                auto *zoom = preview.findChild<QComboBox *>(QStringLiteral("ZoomBox"));
+                                QWidget *focus = preview.focusWidget();
+                                QVERIFY(focus);
+                                QCOMPARE(focus->objectName(), QStringLiteral("PreviewScroll"));
+                                QWidget *keys = inZoomBox ? zoom : focus;
+                                const int zoomIndex = zoom->currentIndex();
+                                const int last = m_report->Engine().PageCount() - 1;
+                                QVERIFY(last >= 2);
+                                const struct {
+                                    Qt::Key key;
+                                    Qt::KeyboardModifiers modifiers;
+                                    int page;
+                                } steps[] = {{Qt::Key_End, Qt::NoModifier, last},
+                                             {Qt::Key_Home, Qt::NoModifier, 0},
+                                             {Qt::Key_PageDown, Qt::NoModifier, 1},
+                                             {Qt::Key_End, Qt::ControlModifier, last},
+                                             {Qt::Key_PageUp, Qt::NoModifier, last - 1},
+                                             {Qt::Key_Home, Qt::ControlModifier, 0}};
+                                for (const auto &step : steps) {
+                                    QTest::keyClick(keys, step.key, step.modifiers);
+                                    QCOMPARE(preview.CurrentPage(), step.page);
+                                }
+                                QCOMPARE(zoom->currentIndex(), zoomIndex);
+                            }));
     }
 
     // Each print lays the report out from its own template: the second one shows nothing of the first.

@@ -1,6 +1,7 @@
 // The HID command link and the debug page through the main window, with a played HID backend:
 // the reports a click sends, the device choice, the memo lines, the timers, the clear-display
 // sequence, the decoder, the store-flag toggle and the memo swap.
+#include "core/LogRecords.h"
 #include "hid/FakeHidBackend.h"
 #include "mainwindow/HidLinkPage.h"
 #include "mainwindow/MainForm.h"
@@ -224,9 +225,15 @@ private slots:
         dmDataBase->BtchRec.NoOfBuckets = 5;
         Link().LogPage2 = true;
         Link().LogPos = 9;
+        // Left from an earlier read: the counters and flags of the batch reading.
+        MainFrm->ImportReader().DwnldRecrd = 7;
+        MainFrm->ImportReader().FullRecord.fill(1);
         const int rows = dmDataBase->L3DownLoadTbl->RecordCount();
 
         MainFrm->DownloadBtnClick();
+
+        QCOMPARE(MainFrm->DwnldRecrd(), 0);
+        QCOMPARE(MainFrm->ImportReader().FullRecord, (std::array<std::uint8_t, 9>{}));
 
         QCOMPARE(dmDataBase->L3DownLoadTbl->RecordCount(), rows + 1);
         QCOMPARE(dmDataBase->L3DownLoadTbl->FieldByName("DovraID")->AsString(), QStringLiteral("KX-0042"));

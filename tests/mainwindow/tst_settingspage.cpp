@@ -8,7 +8,9 @@
 #include "mainwindow/adpMRU.h"
 #include "platform/Dialogs.h"
 #include "platform/Registry.h"
+#include "reportqueries/RecordingReport.h"
 #include "reports/ClearRecords.h"
+#include "reports/ReportQueries.h"
 #include "store/L3Data.h"
 #include "store/L3Registry.h"
 #include "support/DatabaseFixture.h"
@@ -335,16 +337,23 @@ private slots:
 
     void loadDatabaseFile_data()
     {
-        QTest::addColumn<QString>("choice");  // "other", "cancel", "broken"
-        QTest::newRow("another database") << "other";
-        QTest::newRow("Cancel") << "cancel";
-        QTest::newRow("a file that is no database") << "broken";
+        QTest::addColumn<QString>("choice");  // "other", "cancel", "broken", "foreign", "partial"
+        QTest::addColumn<QString>("reason");  // the end of the error box's text
+        QTest::newRow("another database") << "other" << QString();
+        QTest::newRow("Cancel") << "cancel" << QString();
+        QTest::newRow("a file that is no database") << "broken" << "Unrecognized database format '%1'.";
+        QTest::newRow("a database of another program")
+            << "foreign" << "It is not a logger database: it has no table DownloadReqTable, EquipmentTable, EventTable.";
+        QTest::newRow("a database without the unit table")
+            << "partial" << "It is not a logger database: it has no table EquipmentTable.";
     }
     void loadDatabaseFile()
     {
         QFETCH(QString, choice);
+        QFETCH(QString, reason);
         Info->SetVariable(ivLOGFILE, true);
         const QString otherFolder = DatabaseFixture::TempDir();
+        const QString inUse = dmDataBase->L3ADOConnection->FileName();
         QString file;
         if (choice == QLatin1String("other")) {
             file = MakeDatabase(otherFolder, QStringLiteral("Site.mdb"), 5, QStringLiteral("2000"));
@@ -353,6 +362,12 @@ private slots:
             QFile f(file);
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write(QByteArray(4096, 'x'));
+        } else if (choice == QLatin1String("foreign")) {
+            file = otherFolder + QStringLiteral("/Broken.mdb");
+            DatabaseFixture::Exec(file, QStringLiteral("CREATE TABLE Contacts (Name TEXT, Phone TEXT)"));
+        } else if (choice == QLatin1String("partial")) {
+            file = MakeDatabase(otherFolder, QStringLiteral("Broken.mdb"), 2, QStringLiteral("2000"));
+            DatabaseFixture::Exec(file, QStringLiteral("DROP TABLE EquipmentTable"));
         }
         DatabaseFixture::Exec(dmDataBase->L3ADOConnection->FileName(),
                               QStringLiteral("INSERT INTO EquipmentTable (SerialNumber, Description) VALUES ('1000', 'Old Site')"));
@@ -383,18 +398,51 @@ private slots:
             QCOMPARE(grid->model()->rowCount(), 1);
             return;
         }
-        // The operator is told which file could not be used; the error log has it too.
+        // The operator is told which file could not be used and why; the error log has it too.
         QCOMPARE(m_dialogs->Records().size(), 1);
         QCOMPARE(m_dialogs->Records()[0].type, MsgDlgType::Error);
-        QVERIFY2(m_dialogs->Records()[0].text.startsWith(QStringLiteral("Database file could not be opened :- ") + file),
-                 qPrintable(m_dialogs->Records()[0].text));
-        QVERIFY(!dmDataBase->L3ADOConnection->Connected());
+        QCOMPARE(m_dialogs->Records()[0].text,
+                 QStringLiteral("Database file could not be opened :- ") + file + u'\r'
+                     + QString(reason).replace(QStringLiteral("%1"), file));
         QCOMPARE(Cell(1, 1), otherFolder + QLatin1Char('/'));
         QCOMPARE(Cell(1, 2), QStringLiteral("Broken.mdb"));
+        // The file in use stays in use, with what the viewer showed of it.
+        QVERIFY(dmDataBase->L3ADOConnection->Connected());
+        QCOMPARE(dmDataBase->L3ADOConnection->FileName(), inUse);
+        MainFrm->Reload();
+        MainFrm->DBGridDataSetRGClick();
+        QCOMPARE(NumEvents(), QStringLiteral("3"));
+        QCOMPARE(grid->model()->rowCount(), 1);
+        QCOMPARE(MainFrm->DownloadLBLData(), QStringLiteral("Old Site"));
         QFile log(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)
                   + QStringLiteral("/HalverinLogger/HalverinLog Error.log"));
         QVERIFY(log.open(QIODevice::ReadOnly));
         QVERIFY(log.readAll().contains("Error Class: EDatabaseError"));
+    }
+
+    // The all-units report runs right after another file is loaded: its unit check reads the
+    // unit table, which stayed closed after the loading.
+    void allUnitsReportRightAfterLoadingAnotherFile()
+    {
+        const QString otherFolder = DatabaseFixture::TempDir();
+        const QString file = MakeDatabase(otherFolder, QStringLiteral("Site.mdb"), 2, QStringLiteral("2000"));
+        DatabaseFixture::Exec(file, QStringLiteral("INSERT INTO EquipmentTable (SerialNumber, Description) "
+                                                   "VALUES ('2000', 'Site Loader')"));
+        BrowseAnswer seen;
+        AnswerBrowse(file, seen);
+        Child<QAction>("LoadDatabaseFile1")->trigger();
+        QVERIFY(m_dialogs->Records().isEmpty());
+        const QString appPath = otherFolder + QStringLiteral("/program/");
+        QVERIFY(QDir().mkpath(appPath));
+        QFile empty(appPath + QLatin1String(ReportQueries::AllUnitsReportName));
+        QVERIFY(empty.open(QIODevice::WriteOnly));
+        empty.close();
+        RecordingReport report;
+        ReportQueries::ReportAllData(*dmDataBase, {true, QDateTime(), QDateTime(), QString()}, {&report, appPath});
+        // Unit 2000 is registered in the loaded file: no "not Setup" box, and its batches print.
+        QVERIFY2(m_dialogs->Records().isEmpty(), qPrintable(m_dialogs->Texts().join(u'\n')));
+        QCOMPARE(report.calls.value(report.calls.size() - 1), QStringLiteral("ShowReport"));
+        QCOMPARE(report.seen.value(QStringLiteral("EventQueryDataSet")).count, qint64(2));
     }
 
     // "Clear Old Records" shows the clearing dialog, then reloads whatever it did.

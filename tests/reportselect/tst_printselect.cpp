@@ -4,8 +4,10 @@
 #include "mainwindow/MainForm.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
+#include "platform/Exception.h"
 #include "reportqueries/ReportFixture.h"
 #include "reports/ReportSelHV_DB.h"
+#include "reports/engine/ReportPreview.h"
 #include "reports/engine/frxReport.h"
 
 #include <QAbstractButton>
@@ -24,6 +26,65 @@ QString LogPath()
     return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)
            + QStringLiteral("/HalverinLogger/HalverinLog Error.log");
 }
+
+// An error log that "Log Errors" writes from now on, empty.
+void FreshErrorLog()
+{
+    QVERIFY(QDir().mkpath(QFileInfo(LogPath()).path()));
+    QFile::remove(LogPath());
+    Info->SetVariable(ivLOGFILE, true);
+}
+
+// The error log's entries, by their class lines.
+QStringList LoggedClasses()
+{
+    QFile log(LogPath());
+    if (!log.open(QIODevice::ReadOnly))
+        return {};
+    QStringList classes;
+    for (const QString &line : QString::fromUtf8(log.readAll()).split(u'\n'))
+        if (line.startsWith(QLatin1String("Error Class: ")))
+            classes << line.trimmed();
+    return classes;
+}
+
+void WriteFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+QByteArray ShippedTemplate(const char *name)
+{
+    QFile f(qEnvironmentVariable("HV_SOURCE_DIR") + QStringLiteral("/resources/reports/") + QLatin1String(name));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Rows of numbers 1..count under the field "N"; reading fails, as a lost database would, once
+// failing is set.
+class FailingRows : public ReportRowSource {
+public:
+    explicit FailingRows(int count) : m_count(count) {}
+    bool failing = false;
+    QString UserName() const override { return QStringLiteral("Rows"); }
+    void First() override { Check(); m_pos = 0; }
+    void Next() override { Check(); ++m_pos; }
+    bool Eof() const override { return m_pos >= m_count; }
+    bool HasField(const QString &f) const override { return f.compare(QLatin1String("N"), Qt::CaseInsensitive) == 0; }
+    QVariant Value(const QString &) const override { Check(); return Eof() ? QVariant() : QVariant(m_pos + 1); }
+    qint64 Position() const override { return m_pos; }
+    void Seek(qint64 p) override { Check(); m_pos = int(p); }
+
+private:
+    void Check() const
+    {
+        if (failing)
+            throw EDatabaseError(QStringLiteral("disk I/O error"));
+    }
+    int m_count;
+    int m_pos = 0;
+};
 
 } // namespace
 
@@ -107,6 +168,106 @@ private slots:
         QVERIFY(log.open(QIODevice::ReadOnly));
         const QByteArray text = log.readAll();
         QVERIFY2(text.contains("Error Class: EReportError") && text.contains("TfrxGaugeView"), text.constData());
+        Info->SetVariable(ivLOGFILE, false);
+    }
+
+    // A print that fails is shown to the operator in one error box that names the cause, and
+    // logged once; no preview comes.
+    void aFailedPrintIsShownAndLogged_data()
+    {
+        QTest::addColumn<QByteArray>("templateBytes");
+        QTest::addColumn<bool>("unitsClosed");
+        QTest::addColumn<QString>("shown");   // the box's text begins so; %1 the template's path
+        QTest::addColumn<QString>("errorClass");
+        const QByteArray shipped = ShippedTemplate(ReportQueries::AllUnitsReportName);
+        QVERIFY(shipped.size() > 1000);
+        const QString unreadable = QStringLiteral("The report template \"%1\" cannot be read: ");
+        QTest::newRow("template cut short") << shipped.left(shipped.size() / 2) << false << unreadable << "EReportError";
+        QTest::newRow("template not XML") << QByteArray("This is no report template, nor XML.\n") << false << unreadable
+                                          << "EReportError";
+        QTest::newRow("unit table closed") << shipped << true
+                                           << "L3EquipmentTbl: Cannot perform this operation on a closed dataset"
+                                           << "EDatabaseError";
+    }
+    void aFailedPrintIsShownAndLogged()
+    {
+        QFETCH(QByteArray, templateBytes);
+        QFETCH(bool, unitsClosed);
+        QFETCH(QString, shown);
+        QFETCH(QString, errorClass);
+        FreshErrorLog();
+        const QString path = m_setup->appPath + QLatin1String(ReportQueries::AllUnitsReportName);
+        WriteFile(path, templateBytes);
+        if (unitsClosed)
+            dmDataBase->L3EquipmentTbl->Close();
+        ReportSelectHV->SetReportOutput({MainFrm->frxReport1, m_setup->appPath});
+        ReportSelectHV->SetReportGroupingRGItemIndex(1);
+        ReportSelectHV->findChild<QAbstractButton *>(QStringLiteral("NoDateRangeCB"))->setChecked(true);
+        bool previewed = false;
+        QTimer::singleShot(0, [&] {
+            if (auto *preview = qobject_cast<Report::ReportPreview *>(QApplication::activeModalWidget())) {
+                previewed = true;
+                preview->reject();
+            }
+        });
+        ReportSelectHV->findChild<QAbstractButton *>(QStringLiteral("PrintGB"))->click();
+        QVERIFY(!previewed);
+        // After the unit check's notes on unit 1001, when it ran.
+        QVERIFY2(m_dialogs->Records().size() == (unitsClosed ? 1 : 4), qPrintable(m_dialogs->Texts().join(u'\n')));
+        QVERIFY2(m_dialogs->Records().last().type == MsgDlgType::Error, qPrintable(m_dialogs->Texts().join(u'\n')));
+        const QString text = m_dialogs->Records().last().text;
+        QVERIFY2(text.startsWith(shown.arg(path)), qPrintable(text));
+        QCOMPARE(LoggedClasses(), QStringList{QStringLiteral("Error Class: ") + errorClass});
+        Info->SetVariable(ivLOGFILE, false);
+    }
+
+    // A page that cannot be drawn is told once, in one box and one log line, however often the
+    // preview repaints; another page still draws, and coming back tries the page again.
+    void aPageThatFailsToDrawIsToldOnce()
+    {
+        FreshErrorLog();
+        const QString path = m_setup->folder + QStringLiteral("/rows.fr3");
+        WriteFile(path, R"(<?xml version="1.0"?>
+<TfrxReport EngineOptions.DoublePass="True">
+  <TfrxReportPage Name="P" PaperWidth="100" PaperHeight="100" LeftMargin="10" RightMargin="10" TopMargin="10" BottomMargin="10">
+    <TfrxMasterData Name="Master" Top="1" Height="37.8" DataSet="Rows"><TfrxMemoView Name="M" Left="0" Top="0" Width="200" Height="37.8" Text="Row [Rows.&quot;N&quot;]"/></TfrxMasterData>
+  </TfrxReportPage>
+</TfrxReport>)");
+        TfrxReport *report = MainFrm->frxReport1;
+        FailingRows rows(40);
+        report->LoadFromFile(path, true);
+        report->AddDataSet(&rows);
+        QVERIFY(report->PrepareReport());
+        QVERIFY(report->Engine().PageCount() > 2);
+        std::unique_ptr<QDialog> dialog(report->CreatePreview(nullptr));
+        auto *preview = qobject_cast<Report::ReportPreview *>(dialog.get());
+        preview->setAttribute(Qt::WA_DeleteOnClose, false);
+        preview->show();
+        QVERIFY(QTest::qWaitForWindowExposed(preview));
+        QWidget *page = preview->findChild<QWidget *>(QStringLiteral("PreviewPage"));
+        rows.failing = true;
+        for (int i = 0; i < 5; ++i) {
+            page->repaint();
+            QCoreApplication::processEvents();
+        }
+        QCOMPARE(m_dialogs->Texts(), QStringList{QStringLiteral("disk I/O error")});
+        QCOMPARE(m_dialogs->Records()[0].type, MsgDlgType::Error);
+        QCOMPARE(LoggedClasses(), QStringList{QStringLiteral("Error Class: EDatabaseError")});
+        // The preview's own actions fail the same way: one box, one log line.
+        m_dialogs->Clear();
+        preview->SetPdfFileForTests(m_setup->folder + QStringLiteral("/no such folder/out.pdf"));
+        preview->ExportToPdf();
+        QCOMPARE(m_dialogs->Records().size(), 1);
+        QCOMPARE(LoggedClasses().size(), 2);
+        // Drawn again once the rows can be read and the page is shown anew.
+        m_dialogs->Clear();
+        rows.failing = false;
+        preview->NextPage();
+        preview->FirstPage();
+        page->repaint();
+        QCoreApplication::processEvents();
+        QVERIFY(m_dialogs->Records().isEmpty());
+        report->RemoveDataSet(&rows);
         Info->SetVariable(ivLOGFILE, false);
     }
 };
