@@ -49,7 +49,9 @@ QString FormatDateTime(const QString &pattern, const QDateTime &value, const QLo
     for (int i = 0; i < pattern.size();) {
         const QChar c = pattern[i];
         const QChar lc = c.toLower();
-        const int run = RunLength(pattern, i);
+        // Only the field letters have runs; counting one at every other character would make a
+        // long pattern take quadratic time.
+        const int run = QStringView(u"dmyhnsz").contains(lc) ? RunLength(pattern, i) : 1;
         if (c == u'"' || c == u'\'') {
             const int end = pattern.indexOf(c, i + 1);
             out += pattern.mid(i + 1, (end < 0 ? pattern.size() : end) - i - 1);

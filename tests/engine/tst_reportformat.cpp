@@ -27,6 +27,9 @@ private slots:
         QTest::newRow("short day name") << "ddd" << morning << "Sun";
         QTest::newRow("quoted literal") << "yyyy 'at' hh\"h\"" << afternoon << "2021 at 15h";
         QTest::newRow("milliseconds") << "ss.zzz" << morning << "08.009";
+        // Literal text of any length is copied in one pass (a run count at every character made
+        // this take minutes).
+        QTest::newRow("long literal pattern") << QString(200000, u'x') << morning << QString(200000, u'x');
     }
     void dateTime()
     {
