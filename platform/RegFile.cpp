@@ -193,6 +193,9 @@ Hive parseHive(const QByteArray &bytes)
         QString line = lines[i];
         if (line.endsWith(QLatin1Char('\r')))
             line.chop(1);
+        // A comment ends with its line, even when it ends in "\" (a folder name).
+        if (line.startsWith(QLatin1Char(';')))
+            continue;
         // hex lists may run over several lines, each but the last ending in "\"
         while (line.endsWith(QLatin1Char('\\')) && !line.startsWith(QLatin1Char('['))) {
             if (i + 1 >= lines.size())
@@ -203,7 +206,7 @@ Hive parseHive(const QByteArray &bytes)
             line.chop(1);
             line += next.trimmed();
         }
-        if (line.trimmed().isEmpty() || line.startsWith(QLatin1Char(';')))
+        if (line.trimmed().isEmpty())
             continue;
         if (!headerSeen) {
             if (line.trimmed() != QLatin1String(kHeader))

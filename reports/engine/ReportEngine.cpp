@@ -536,7 +536,8 @@ void Engine::DrawMemo(QPainter &p, const Object &o, const QRectF &r, const Repor
     // Text is laid out in tenths of a millimetre, so font sizes need no whole-unit rounding.
     constexpr double kScale = 10.0;
     QFont f(o.font.family);
-    f.setPixelSize(qMax(1, qRound(o.font.pointSize * 25.4 / 72.0 * kScale)));
+    // Bounded before the conversion: a size no int holds would be undefined.
+    f.setPixelSize(qRound(qBound(1.0, o.font.pointSize * 25.4 / 72.0 * kScale, 1e6)));
     f.setBold(o.font.bold);
     f.setItalic(o.font.italic);
     f.setUnderline(o.font.underline);

@@ -1,6 +1,9 @@
 #include "reports/engine/ReportExpression.h"
 
+#include "reports/engine/ReportTemplate.h"
+
 #include <QDateTime>
+#include <cmath>
 
 namespace ReportExpression {
 namespace {
@@ -85,8 +88,12 @@ private:
             return QVariant();
         const QChar c = m_text[m_pos];
         if (c == u'(') {
+            if (m_depth >= kMaxNesting)
+                throw EReportError(QStringLiteral("expression nested deeper than %1 levels").arg(kMaxNesting));
             ++m_pos;
+            ++m_depth;
             const QVariant v = Condition();
+            --m_depth;
             SkipBlanks();
             if (m_pos < m_text.size() && m_text[m_pos] == u')')
                 ++m_pos;
@@ -104,7 +111,7 @@ private:
                 ++end;
             const QString s = m_text.mid(m_pos, end - m_pos);
             m_pos = end;
-            return s.contains(u'.') ? QVariant(s.toDouble()) : QVariant(s.toLongLong());
+            return NumberValue(s);
         }
         const bool angled = c == u'<';
         if (angled)
@@ -160,9 +167,23 @@ private:
     const QString &m_text;
     const Scope &m_scope;
     int m_pos = 0;
+    int m_depth = 0;
 };
 
 } // namespace
+
+QVariant NumberValue(const QString &text)
+{
+    const QString t = text.trimmed();
+    bool ok = false;
+    const qlonglong whole = t.toLongLong(&ok);
+    if (ok)
+        return QVariant(whole);
+    const double n = t.toDouble(&ok);
+    if (!ok || !std::isfinite(n))
+        return QVariant();
+    return QVariant(n);
+}
 
 QVariant Evaluate(const QString &expression, const Scope &scope)
 {

@@ -16,10 +16,18 @@ struct Scope {
     std::function<QVariant(const QString &name)> variable;
 };
 
+// Deepest "(" nesting an expression may have: each level costs stack, and a template is a file
+// anyone may edit. Deeper expressions raise EReportError.
+constexpr int kMaxNesting = 64;
+
 QVariant Evaluate(const QString &expression, const Scope &scope);
 bool IsTrue(const QString &condition, const Scope &scope);
 
 // Replaces every "[expression]" of text by show(value of the expression).
 QString Expand(const QString &text, const Scope &scope, const std::function<QString(const QVariant &)> &show);
+
+// A number as templates write it: a whole number that fits 64 bits stays whole, any other finite
+// number is real; invalid for text that is no finite number ("nan", "inf", "12abc").
+QVariant NumberValue(const QString &text);
 
 } // namespace ReportExpression

@@ -49,7 +49,9 @@ QString FormatDateTime(const QString &pattern, const QDateTime &value, const QLo
     for (int i = 0; i < pattern.size();) {
         const QChar c = pattern[i];
         const QChar lc = c.toLower();
-        const int run = RunLength(pattern, i);
+        // Only the field letters have runs; counting one at every other character would make a
+        // long pattern take quadratic time.
+        const int run = QStringView(u"dmyhnsz").contains(lc) ? RunLength(pattern, i) : 1;
         if (c == u'"' || c == u'\'') {
             const int end = pattern.indexOf(c, i + 1);
             out += pattern.mid(i + 1, (end < 0 ? pattern.size() : end) - i - 1);
@@ -152,23 +154,61 @@ QString FormatDateTime(const QString &pattern, const QDateTime &value, const QLo
     return out;
 }
 
-QString FormatFloat(const QString &pattern, double value, const QLocale &locale)
+namespace {
+
+const QRegularExpression &FloatSpec()
 {
     static const QRegularExpression spec(QStringLiteral("%(-)?(\\d+)?(?:\\.(\\d+))?([dfnegmDFNEGM])"));
-    const QRegularExpressionMatch m = spec.match(pattern);
+    return spec;
+}
+
+// Digits of a width or precision; more than the bound (also more than an int holds) is the bound.
+int FieldValue(QStringView digits, bool *clamped = nullptr)
+{
+    bool ok = false;
+    const int n = digits.toInt(&ok);
+    if (clamped)
+        *clamped = !ok || n > kMaxFormatField;
+    return ok ? qMin(n, kMaxFormatField) : kMaxFormatField;
+}
+
+} // namespace
+
+QString BoundedFloatPattern(const QString &pattern)
+{
+    const QRegularExpressionMatch m = FloatSpec().match(pattern);
+    if (!m.hasMatch())
+        return pattern;
+    QString out = pattern;
+    // The precision first, so the width's place stays where the match found it.
+    for (int group : {3, 2}) {
+        if (m.capturedLength(group) == 0)
+            continue;
+        bool clamped = false;
+        const int n = FieldValue(m.capturedView(group), &clamped);
+        if (clamped)
+            out.replace(m.capturedStart(group), m.capturedLength(group), QString::number(n));
+    }
+    return out;
+}
+
+QString FormatFloat(const QString &pattern, double value, const QLocale &locale)
+{
+    const QRegularExpressionMatch m = FloatSpec().match(pattern);
     if (!m.hasMatch())
         return pattern;
     const bool left = m.capturedLength(1) > 0;
-    const int width = m.capturedLength(2) ? m.captured(2).toInt() : 0;
+    const int width = m.capturedLength(2) ? FieldValue(m.capturedView(2)) : 0;
     const bool hasPrec = m.capturedLength(3) > 0;
-    const int prec = hasPrec ? m.captured(3).toInt() : -1;
+    const int prec = hasPrec ? FieldValue(m.capturedView(3)) : -1;
     const QChar type = m.captured(4).at(0).toLower();
     const QString decimal = locale.decimalPoint();
     QString body;
     switch (type.unicode()) {
     case 'd': {
-        const qint64 v = qint64(std::llround(value));
-        body = QString::number(std::llabs(v)).rightJustified(qMax(prec, 0), u'0');
+        // Rounded as a double: a value past 64 bits keeps its digits instead of wrapping.
+        const double v = std::round(value);
+        body = QString::number(std::fabs(v), 'f', 0).rightJustified(qMax(prec, 0), u'0');
         if (v < 0)
             body.prepend(u'-');
         break;
@@ -197,6 +237,9 @@ QString FormatFloat(const QString &pattern, double value, const QLocale &locale)
 
 QDateTime FromOleDate(double days)
 {
+    // 1 January 100 and 31 December 9999, as OLE dates.
+    if (!(days >= -657434.0 && days < 2958466.0))
+        return QDateTime();
     const QDateTime epoch(QDate(1899, 12, 30), QTime(0, 0));
     const double whole = std::floor(days);
     // Negative OLE dates count the fraction away from zero; the reports only see positive ones.

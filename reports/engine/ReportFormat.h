@@ -17,7 +17,14 @@ QString FormatDateTime(const QString &pattern, const QDateTime &value, const QLo
 // Text before and after the one "%[-][width][.prec]type" (types d f n e g m) is kept.
 QString FormatFloat(const QString &pattern, double value, const QLocale &locale = QLocale());
 
-// Days since 30 December 1899, the fraction being the time of day.
+// Largest width and precision a number pattern may ask for: a template could otherwise ask for
+// gigabytes of padding or digits. Larger ones are clamped to it.
+constexpr int kMaxFormatField = 255;
+// The pattern with its width and precision clamped to kMaxFormatField; unchanged when within.
+QString BoundedFloatPattern(const QString &pattern);
+
+// Days since 30 December 1899, the fraction being the time of day; invalid outside the years
+// 100 to 9999 (and for NaN), the range such a number can stand for.
 QDateTime FromOleDate(double days);
 
 // A data value as a memo shows it under its display format; null values give "".

@@ -79,7 +79,9 @@ public:
         m_page = page;
         m_scale = scale;
         const QSizeF mm = m_engine.PaperSize(page);
-        setFixedSize(QSize(qRound(mm.width() * scale), qRound(mm.height() * scale)));
+        // Bounded before the conversion: a size no int holds would be undefined.
+        const auto pixels = [scale](double length) { return qRound(qBound(0.0, length * scale, double(QWIDGETSIZE_MAX))); };
+        setFixedSize(QSize(pixels(mm.width()), pixels(mm.height())));
         update();
     }
 

@@ -1,10 +1,13 @@
 #include "reports/engine/ReportTemplate.h"
 
+#include "reports/engine/ReportExpression.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QXmlStreamReader>
 #include <algorithm>
+#include <cmath>
 
 namespace Report {
 namespace {
@@ -17,11 +20,17 @@ QString Attr(const Attrs &a, const char *name, const QString &fallback = QString
     return a.hasAttribute(key) ? a.value(key).toString() : fallback;
 }
 
+// Largest length a template may give (mm), larger than any paper: beyond it sizes overflow the
+// integers that fonts and widgets are measured in.
+constexpr double kMaxLength = 10000;
+constexpr double kMaxLengthPx = kMaxLength * 96.0 / 25.4;
+constexpr double kMaxFontPoints = 1000;
+
 double Number(const Attrs &a, const char *name, double fallback)
 {
     bool ok = false;
     const double v = Attr(a, name).toDouble(&ok);
-    return ok ? v : fallback;
+    return ok && std::isfinite(v) ? v : fallback;
 }
 
 bool Flag(const Attrs &a, const char *name, bool fallback)
@@ -69,37 +78,6 @@ QColor ColorAttr(const Attrs &a, std::initializer_list<const char *> names, cons
 {
     const QString t = FirstAttr(a, names);
     return t.isEmpty() ? fallback : ParseColor(t);
-}
-
-void ReadFrame(const Attrs &a, Frame &f)
-{
-    f.lines = FrameLines(Attr(a, "Frame.Typ", QStringLiteral("0")));
-    f.width = PixelsToMm(Number(a, "Frame.Width", 1));
-    f.color = ColorAttr(a, {"Frame.Color"}, Qt::black);
-    f.style = PenStyle(Attr(a, "Frame.Style"));
-}
-
-void ReadFont(const Attrs &a, Font &f)
-{
-    f.family = Attr(a, "Font.Name", f.family);
-    if (a.hasAttribute(QLatin1String("Font.Height")))
-        f.pointSize = std::abs(Number(a, "Font.Height", -13)) * 72.0 / 96.0;
-    f.pointSize = Number(a, "Font.Size", f.pointSize);
-    f.color = ColorAttr(a, {"Font.Color"}, f.color);
-    const QString style = Attr(a, "Font.Style");
-    bool ok = false;
-    int bits = style.toInt(&ok);
-    if (!ok) {
-        bits = 0;
-        if (style.contains(QLatin1String("fsBold"))) bits |= 1;
-        if (style.contains(QLatin1String("fsItalic"))) bits |= 2;
-        if (style.contains(QLatin1String("fsUnderline"))) bits |= 4;
-        if (style.contains(QLatin1String("fsStrikeOut"))) bits |= 8;
-    }
-    f.bold = bits & 1;
-    f.italic = bits & 2;
-    f.underline = bits & 4;
-    f.strikeOut = bits & 8;
 }
 
 Highlight ReadHighlight(const Attrs &a, const QString &prefix)
@@ -191,6 +169,72 @@ public:
     }
 
 private:
+    // A number of the file within [low, high]; one further out, or no finite number, is clamped
+    // or replaced by the fallback with a line naming the object.
+    double Bounded(const Attrs &a, const char *name, double fallback, double low, double high)
+    {
+        const QString text = Attr(a, name);
+        bool ok = false;
+        const double v = text.toDouble(&ok);
+        if (!ok)
+            return fallback;
+        const double used = std::isfinite(v) ? qBound(low, v, high) : fallback;
+        if (used != v && m_log)
+            m_log(QStringLiteral("Report template \"%1\": %2: %3 \"%4\" is out of range, %5 used")
+                      .arg(QFileInfo(m_source).fileName(), m_where, QLatin1String(name), text, QString::number(used)));
+        return used;
+    }
+
+    double Length(const Attrs &a, const char *name, double fallback)
+    {
+        return PixelsToMm(Bounded(a, name, fallback, -kMaxLengthPx, kMaxLengthPx));
+    }
+
+    // Expressions are parsed once here, so one the engine could not evaluate is refused with
+    // the template rather than met while a page is drawn.
+    void CheckExpression(const QString &expression, bool memoText)
+    {
+        try {
+            if (memoText)
+                ReportExpression::Expand(expression, {}, [](const QVariant &) { return QString(); });
+            else
+                ReportExpression::Evaluate(expression, {});
+        } catch (const EReportError &e) {
+            Fail(QStringLiteral("%1: %2").arg(m_where, e.Message()));
+        }
+    }
+
+    void ReadFrame(const Attrs &a, Frame &f)
+    {
+        f.lines = FrameLines(Attr(a, "Frame.Typ", QStringLiteral("0")));
+        f.width = PixelsToMm(Bounded(a, "Frame.Width", 1, -kMaxLengthPx, kMaxLengthPx));
+        f.color = ColorAttr(a, {"Frame.Color"}, Qt::black);
+        f.style = PenStyle(Attr(a, "Frame.Style"));
+    }
+
+    void ReadFont(const Attrs &a, Font &f)
+    {
+        f.family = Attr(a, "Font.Name", f.family);
+        if (a.hasAttribute(QLatin1String("Font.Height")))
+            f.pointSize = std::abs(Bounded(a, "Font.Height", -13, -kMaxFontPoints * 96.0 / 72.0, kMaxFontPoints * 96.0 / 72.0)) * 72.0 / 96.0;
+        f.pointSize = Bounded(a, "Font.Size", f.pointSize, -kMaxFontPoints, kMaxFontPoints);
+        f.color = ColorAttr(a, {"Font.Color"}, f.color);
+        const QString style = Attr(a, "Font.Style");
+        bool ok = false;
+        int bits = style.toInt(&ok);
+        if (!ok) {
+            bits = 0;
+            if (style.contains(QLatin1String("fsBold"))) bits |= 1;
+            if (style.contains(QLatin1String("fsItalic"))) bits |= 2;
+            if (style.contains(QLatin1String("fsUnderline"))) bits |= 4;
+            if (style.contains(QLatin1String("fsStrikeOut"))) bits |= 8;
+        }
+        f.bold = bits & 1;
+        f.italic = bits & 2;
+        f.underline = bits & 4;
+        f.strikeOut = bits & 8;
+    }
+
     [[noreturn]] void Fail(const QString &why)
     {
         throw EReportError(QStringLiteral("The report template \"%1\" cannot be read: %2 (line %3)")
@@ -220,10 +264,8 @@ private:
     static QVariant VariableValue(const QString &text)
     {
         const QString t = text.trimmed();
-        bool ok = false;
-        const double n = t.toDouble(&ok);
-        if (ok)
-            return t.contains(u'.') ? QVariant(n) : QVariant(qint64(n));
+        if (const QVariant n = ReportExpression::NumberValue(t); n.isValid())
+            return n;
         if (t.size() >= 2 && t.startsWith(u'\'') && t.endsWith(u'\''))
             return t.mid(1, t.size() - 2);
         return t;
@@ -234,13 +276,14 @@ private:
         const Attrs a = m_xml.attributes();
         Page p;
         p.name = Attr(a, "Name");
+        m_where = QStringLiteral("page \"%1\"").arg(p.name);
         p.landscape = Attr(a, "Orientation") == QLatin1String("poLandscape");
-        p.paperWidth = Number(a, "PaperWidth", p.landscape ? 297 : 210);
-        p.paperHeight = Number(a, "PaperHeight", p.landscape ? 210 : 297);
-        p.leftMargin = Number(a, "LeftMargin", 10);
-        p.rightMargin = Number(a, "RightMargin", 10);
-        p.topMargin = Number(a, "TopMargin", 10);
-        p.bottomMargin = Number(a, "BottomMargin", 10);
+        p.paperWidth = Bounded(a, "PaperWidth", p.landscape ? 297 : 210, 1, kMaxLength);
+        p.paperHeight = Bounded(a, "PaperHeight", p.landscape ? 210 : 297, 1, kMaxLength);
+        p.leftMargin = Bounded(a, "LeftMargin", 10, -kMaxLength, kMaxLength);
+        p.rightMargin = Bounded(a, "RightMargin", 10, -kMaxLength, kMaxLength);
+        p.topMargin = Bounded(a, "TopMargin", 10, -kMaxLength, kMaxLength);
+        p.bottomMargin = Bounded(a, "BottomMargin", 10, -kMaxLength, kMaxLength);
         while (m_xml.readNextStartElement()) {
             const auto kind = BandKinds().constFind(m_xml.name().toString());
             if (kind == BandKinds().cend())
@@ -258,11 +301,13 @@ private:
         Band b;
         b.kind = kind;
         b.name = Attr(a, "Name");
+        m_where = QStringLiteral("band \"%1\"").arg(b.name);
         b.top = Number(a, "Top", 0);
-        b.height = PixelsToMm(Number(a, "Height", 0));
+        b.height = Length(a, "Height", 0);
         b.visible = Flag(a, "Visible", true);
         b.dataSet = FirstAttr(a, {"DataSetName", "DataSet"});
         b.condition = Attr(a, "Condition");
+        CheckExpression(b.condition, false);
         b.reprintOnNewPage = Flag(a, "ReprintOnNewPage", false);
         b.printIfDetailEmpty = Flag(a, "PrintIfDetailEmpty", false);
         b.startNewPage = Flag(a, "StartNewPage", false);
@@ -282,8 +327,8 @@ private:
         Object o;
         o.kind = kind;
         o.name = Attr(a, "Name");
-        o.rect = QRectF(PixelsToMm(Number(a, "Left", 0)), PixelsToMm(Number(a, "Top", 0)),
-                        PixelsToMm(Number(a, "Width", 0)), PixelsToMm(Number(a, "Height", 0)));
+        m_where = QStringLiteral("object \"%1\"").arg(o.name);
+        o.rect = QRectF(Length(a, "Left", 0), Length(a, "Top", 0), Length(a, "Width", 0), Length(a, "Height", 0));
         o.visible = Flag(a, "Visible", true);
         ReadFrame(a, o.frame);
         o.fill = ColorAttr(a, {"Color", "Fill.BackColor"}, QColor());
@@ -326,10 +371,13 @@ private:
             } else
                 Skip(QStringLiteral("object"));
         }
+        CheckExpression(o.text, true);
+        for (const Highlight &h : std::as_const(o.highlights))
+            CheckExpression(h.condition, false);
         return o;
     }
 
-    static void ReadMemo(const Attrs &a, Object &o)
+    void ReadMemo(const Attrs &a, Object &o)
     {
         QString text = FirstAttr(a, {"Text", "Memo.UTF8W", "Memo.UTF8", "Memo.Text"});
         text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
@@ -350,6 +398,15 @@ private:
                        : kind == QLatin1String("fkDateTime") ? ReportFormat::Kind::DateTime
                        : kind == QLatin1String("fkBoolean")  ? ReportFormat::Kind::Boolean
                                                              : ReportFormat::Kind::Text;
+        if (o.formatKind == ReportFormat::Kind::Numeric) {
+            const QString bounded = ReportFormat::BoundedFloatPattern(o.formatString);
+            if (bounded != o.formatString && m_log)
+                m_log(QStringLiteral("Report template \"%1\": %2: display format \"%3\" asks for more than %4 characters, \"%5\" used")
+                          .arg(QFileInfo(m_source).fileName(), m_where, o.formatString)
+                          .arg(ReportFormat::kMaxFormatField)
+                          .arg(bounded));
+            o.formatString = bounded;
+        }
         if (a.hasAttribute(QLatin1String("Highlight.Condition")))
             o.highlights.push_back(ReadHighlight(a, QStringLiteral("Highlight.")));
     }
@@ -357,6 +414,7 @@ private:
     QXmlStreamReader m_xml;
     QString m_source;
     const LogSink &m_log;
+    QString m_where;   // the page, band or object being read, for messages
 };
 
 } // namespace

@@ -144,19 +144,37 @@ QString DisplayText(const QVariant &v)
     }
 }
 
+namespace {
+
+// Whether a real number has a 64-bit integer value: NaN, infinities and magnitudes past 2^63
+// have none, and converting them would give a made-up number.
+bool FitsInteger(double d)
+{
+    return d >= -9223372036854775808.0 && d < 9223372036854775808.0;
+}
+
+EConvertError NoInteger(const QVariant &v)
+{
+    return EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(v.toString()));
+}
+
+}  // namespace
+
 qint64 Field::AsInteger() const
 {
     const QVariant v = Value();
     if (!v.isValid() || v.isNull())
         return 0;
     bool ok = false;
-    const qint64 i = v.toLongLong(&ok);
-    if (ok)
-        return i;
+    if (v.typeId() != QMetaType::Double && v.typeId() != QMetaType::Float) {
+        const qint64 i = v.toLongLong(&ok);
+        if (ok)
+            return i;
+    }
     const double d = v.toDouble(&ok);
-    if (ok)
+    if (ok && FitsInteger(d))
         return qint64(d);
-    throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(v.toString()));
+    throw NoInteger(v);
 }
 
 double Field::AsFloat() const
@@ -209,15 +227,18 @@ QVariant Field::Convert(const QVariant &value) const
             return QVariant(value.toLongLong());
         if (vt == QMetaType::Bool)
             return QVariant(qlonglong(value.toBool() ? 1 : 0));
+        // A real is rounded as it is: its text may be shortened to fewer digits than it holds.
+        const bool real = vt == QMetaType::Double || vt == QMetaType::Float;
         bool ok = false;
         const QString s = value.toString().trimmed();
-        qlonglong i = s.toLongLong(&ok);
+        qlonglong i = real ? 0 : s.toLongLong(&ok);
         if (!ok) {
-            const double d = (vt == QMetaType::QString) ? s.toDouble(&ok) : value.toDouble(&ok);
-            i = qRound64(d);
+            const double d = std::round(real ? value.toDouble(&ok) : s.toDouble(&ok));
+            ok = ok && FitsInteger(d);
+            i = ok ? qlonglong(d) : 0;
         }
         if (!ok)
-            throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(value.toString()));
+            throw NoInteger(value);
         return QVariant(i);
     }
     switch (m_type) {

@@ -2,6 +2,7 @@
 
 #include <QLocale>
 #include <QRegularExpression>
+#include <algorithm>
 
 namespace JetSql {
 
@@ -102,8 +103,8 @@ bool ParseStorage(const char *p, qsizetype n, DateFields &f)
     // Fractions of a second are dropped: they are never stored by this program.
     if (p[10] != 'T' || p[19] != '.')
         return false;
-    int ignored = 0;
-    return n > 20 && Digits(p + 20, int(n - 20), ignored);
+    // Any number of digits: only that they are digits matters, not their value.
+    return n > 20 && std::all_of(p + 20, p + n, [](char c) { return c >= '0' && c <= '9'; });
 }
 
 DateFields FieldsOf(const QDateTime &value)

@@ -2,6 +2,7 @@
 // texts and their places as a recording paint device sees them), the report component, the data
 // set adapter on a real database and the PDF export.
 #include "reports/engine/DataSetReportSource.h"
+#include "reports/engine/ReportExpression.h"
 #include "reports/engine/ReportOutput.h"
 #include "reports/engine/ReportPreview.h"
 #include "reports/engine/frxReport.h"
@@ -555,6 +556,140 @@ private slots:
         preview.SetPdfFileForTests(path);
         preview.ExportToPdf();
         QVERIFY(QFile::exists(path));
+    }
+
+    void deepExpressionNestingIsRefused_data()
+    {
+        QTest::addColumn<int>("depth");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("at the bound") << ReportExpression::kMaxNesting << false;
+        QTest::newRow("one past the bound") << ReportExpression::kMaxNesting + 1 << true;
+        QTest::newRow("5,000 levels") << 5000 << true;
+        QTest::newRow("50,000 levels") << 50000 << true;
+    }
+    void deepExpressionNestingIsRefused()
+    {
+        QFETCH(int, depth);
+        QFETCH(bool, refused);
+        const QString expression = QString(depth, u'(') + QStringLiteral("1 = 1") + QString(depth, u')');
+        if (refused)
+            QVERIFY_THROWS_EXCEPTION(EReportError, ReportExpression::Evaluate(expression, {}));
+        else
+            QVERIFY(ReportExpression::IsTrue(expression, {}));
+
+        // In a template it is refused when the template is read, naming the template and the place.
+        const QString quoted = expression.toHtmlEscaped().replace(u'"', QLatin1String("&quot;"));
+        const QList<QPair<QString, QString>> places{
+            {QStringLiteral(R"(<TfrxMasterData Name="Master" Height="20" DataSet="Rows"><TfrxMemoView Name="Deep" Text="[%1]"/></TfrxMasterData>)"), QStringLiteral("object \"Deep\"")},
+            {QStringLiteral(R"(<TfrxMasterData Name="Master" Height="20" DataSet="Rows"><TfrxMemoView Name="Lit" Text="x" Highlight.Condition="%1"/></TfrxMasterData>)"), QStringLiteral("object \"Lit\"")},
+            {QStringLiteral(R"(<TfrxGroupHeader Name="Group" Height="20" Condition="%1"/>)"), QStringLiteral("band \"Group\"")},
+        };
+        for (const auto &[band, where] : places) {
+            const QByteArray xml = (QStringLiteral("<TfrxReport><TfrxReportPage Name=\"P\">") + band.arg(quoted) +
+                                    QStringLiteral("</TfrxReportPage></TfrxReport>")).toUtf8();
+            try {
+                Report::ReadTemplate(xml, QStringLiteral("deep.fr3"), Logger());
+                QVERIFY2(!refused, qPrintable(where));
+            } catch (const EReportError &e) {
+                QVERIFY2(refused, qPrintable(e.Message()));
+                QVERIFY2(e.Message().startsWith(QStringLiteral("The report template \"deep.fr3\" cannot be read: %1: expression nested deeper than 64 levels (line ").arg(where)),
+                         qPrintable(e.Message()));
+            }
+        }
+    }
+
+    void templateNumbersOutOfRange_data()
+    {
+        QTest::addColumn<QString>("variable");
+        QTest::addColumn<QString>("pageAttrs");
+        QTest::addColumn<QString>("memoAttrs");
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<double>("paperWidth");
+        QTest::addColumn<double>("pointSize");
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("logLine");
+        const QString none;
+        QTest::newRow("variable past 64 bits") << "12345678901234567890" << none << none << QVariant(12345678901234567890.0) << 210.0 << 10.0 << none << none;
+        QTest::newRow("variable largest integer") << "9223372036854775807" << none << none << QVariant(qint64(9223372036854775807LL)) << 210.0 << 10.0 << none << none;
+        QTest::newRow("variable 1e300") << "1e300" << none << none << QVariant(1e300) << 210.0 << 10.0 << none << none;
+        QTest::newRow("variable nan is text") << "nan" << none << none << QVariant(QStringLiteral("nan")) << 210.0 << 10.0 << none << none;
+        QTest::newRow("variable inf is text") << "-inf" << none << none << QVariant(QStringLiteral("-inf")) << 210.0 << 10.0 << none << none;
+        QTest::newRow("paper width 1e12") << "1" << R"(PaperWidth="1e12")" << none << QVariant(qint64(1)) << 10000.0 << 10.0 << none
+            << R"(Report template "n.fr3": page "P": PaperWidth "1e12" is out of range, 10000 used)";
+        QTest::newRow("font size 1e12") << "1" << none << R"(Font.Size="1e12")" << QVariant(qint64(1)) << 210.0 << 1000.0 << none
+            << R"(Report template "n.fr3": object "M": Font.Size "1e12" is out of range, 1000 used)";
+        QTest::newRow("font height NaN") << "1" << none << R"(Font.Height="NaN")" << QVariant(qint64(1)) << 210.0 << 9.75 << none
+            << R"(Report template "n.fr3": object "M": Font.Height "NaN" is out of range, -13 used)";
+        QTest::newRow("format width past int") << "1" << none << R"(DisplayFormat.Kind="fkNumeric" DisplayFormat.FormatStr="%2147483647d")"
+            << QVariant(qint64(1)) << 210.0 << 10.0 << "%255d"
+            << R"(Report template "n.fr3": object "M": display format "%2147483647d" asks for more than 255 characters, "%255d" used)";
+        QTest::newRow("format precision") << "1" << none << R"(DisplayFormat.Kind="fkNumeric" DisplayFormat.FormatStr="%.999999999f t")"
+            << QVariant(qint64(1)) << 210.0 << 10.0 << "%.255f t"
+            << R"(Report template "n.fr3": object "M": display format "%.999999999f t" asks for more than 255 characters, "%.255f t" used)";
+    }
+    void templateNumbersOutOfRange()
+    {
+        QFETCH(QString, variable);
+        QFETCH(QString, pageAttrs);
+        QFETCH(QString, memoAttrs);
+        QFETCH(QVariant, value);
+        QFETCH(double, paperWidth);
+        QFETCH(double, pointSize);
+        QFETCH(QString, format);
+        QFETCH(QString, logLine);
+        const QByteArray xml = QStringLiteral(R"(<TfrxReport><Variables><item Name="V" Value="%1"/></Variables>
+<TfrxReportPage Name="P" %2><TfrxReportTitle Name="T" Height="40"><TfrxMemoView Name="M" Width="300" Height="40" Text="[V]" %3/></TfrxReportTitle></TfrxReportPage></TfrxReport>)")
+                                   .arg(variable, pageAttrs, memoAttrs)
+                                   .toUtf8();
+        const Report::Definition def = Report::ReadTemplate(xml, QStringLiteral("/tmp/n.fr3"), Logger());
+        QCOMPARE(m_log, logLine.isEmpty() ? QStringList() : QStringList{logLine});
+        QCOMPARE(def.variables.size(), 1);
+        QCOMPARE(def.variables[0].value.metaType(), value.metaType());
+        QCOMPARE(def.variables[0].value, value);
+        QCOMPARE(def.pages[0].paperWidth, paperWidth);
+        const Report::Object &memo = def.pages[0].bands[0].objects[0];
+        QCOMPARE(memo.font.pointSize, pointSize);
+        QCOMPARE(memo.formatString, format);
+
+        // The page lays out, draws and shows in the preview.
+        Report::Engine engine;
+        engine.SetDefinition(def);
+        QVERIFY(engine.Prepare());
+        QCOMPARE(engine.PageCount(), 1);
+        QVERIFY(!PageTexts(engine, 0).isEmpty());
+        Report::ReportPreview preview(engine);
+        QVERIFY(preview.findChild<QWidget *>(QStringLiteral("PreviewPage"))->width() > 0);
+    }
+
+    // Values a data set holds that no format can show as asked print as what they are.
+    void valuesOutOfRangePrintAsTheyAre_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("whole number past 64 bits") << "fkNumeric" << "%d t" << QVariant(1e19) << "10000000000000000000 t";
+        QTest::newRow("negative past 64 bits") << "fkNumeric" << "%d" << QVariant(-1e19) << "-10000000000000000000";
+        QTest::newRow("date of 1e300") << "fkDateTime" << "dd/mm/yyyy" << QVariant(1e300) << "1e+300";
+        QTest::newRow("date of text 1e300") << "fkDateTime" << "dd/mm/yyyy" << QVariant(QStringLiteral("1e300")) << "1e300";
+        QTest::newRow("date of a year past 9999") << "fkDateTime" << "dd/mm/yyyy" << QVariant(3e6) << "3000000";
+    }
+    void valuesOutOfRangePrintAsTheyAre()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, format);
+        QFETCH(QVariant, value);
+        QFETCH(QString, expected);
+        const QByteArray xml = QStringLiteral(R"(<TfrxReport><TfrxReportPage Name="P">
+<TfrxMasterData Name="Master" Height="40" DataSet="Rows"><TfrxMemoView Name="M" Width="300" Height="40" Text="[Rows.&quot;X&quot;]" DisplayFormat.Kind="%1" DisplayFormat.FormatStr="%2"/></TfrxMasterData></TfrxReportPage></TfrxReport>)")
+                                   .arg(kind, format)
+                                   .toUtf8();
+        Report::Engine engine;
+        engine.SetDefinition(Report::ReadTemplate(xml, QStringLiteral("v.fr3"), Logger()));
+        RowsDataSet rows(QStringLiteral("Rows"), {QStringLiteral("X")}, {{value}});
+        engine.AddDataSet(&rows);
+        QVERIFY(engine.Prepare());
+        QCOMPARE(PageTexts(engine, 0), QStringList{expected});
     }
 };
 

@@ -27,6 +27,9 @@ private slots:
         QTest::newRow("short day name") << "ddd" << morning << "Sun";
         QTest::newRow("quoted literal") << "yyyy 'at' hh\"h\"" << afternoon << "2021 at 15h";
         QTest::newRow("milliseconds") << "ss.zzz" << morning << "08.009";
+        // Literal text of any length is copied in one pass (a run count at every character made
+        // this take minutes).
+        QTest::newRow("long literal pattern") << QString(200000, u'x') << morning << QString(200000, u'x');
     }
     void dateTime()
     {
@@ -52,6 +55,17 @@ private slots:
         QTest::newRow("thousands") << "%.2n" << 1234567.891 << "1,234,567.89";
         QTest::newRow("no precision is two") << "%f" << 2.0 << "2.00";
         QTest::newRow("no conversion") << "plain" << 2.0 << "plain";
+        // Out of range: a width or precision past the bound is the bound; a whole number past 64 bits
+        // keeps its digits.
+        QTest::newRow("width past int") << "%2147483647d" << 7.0 << QString(254, u' ') + u'7';
+        QTest::newRow("width past the digits of an int") << "%99999999999d|" << 7.0 << QString(254, u' ') + QStringLiteral("7|");
+        QTest::newRow("precision past int") << "%.999999999f" << 1.5 << QStringLiteral("1.5") + QString(254, u'0');
+        QTest::newRow("digits of %d past the bound") << "%.300d" << 7.0 << QString(254, u'0') + u'7';
+        QTest::newRow("%d of 1e19") << "%d" << 1e19 << "10000000000000000000";
+        QTest::newRow("%d of -1e19") << "%d" << -1e19 << "-10000000000000000000";
+        QTest::newRow("%d of 2^63") << "%d" << 9223372036854775808.0 << "9223372036854775808";
+        QTest::newRow("%d of -0.4") << "%d" << -0.4 << "0";
+        QTest::newRow("%d of -2.5 rounds away from zero") << "%d" << -2.5 << "-3";
     }
     void numbers()
     {
@@ -59,6 +73,25 @@ private slots:
         QFETCH(double, value);
         QFETCH(QString, expected);
         QCOMPARE(ReportFormat::FormatFloat(pattern, value, QLocale::c()), expected);
+    }
+
+    void boundedPatterns_data()
+    {
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("within") << "%8.2ft" << "%8.2ft";
+        QTest::newRow("leading zeros kept") << "%008.02f" << "%008.02f";
+        QTest::newRow("at the bound") << "%255.255f" << "%255.255f";
+        QTest::newRow("width") << "%2147483647d" << "%255d";
+        QTest::newRow("precision") << "x %-3.999999999f y" << "x %-3.255f y";
+        QTest::newRow("both, past an int") << "%99999999999.99999999999n" << "%255.255n";
+        QTest::newRow("no conversion") << "%2147483647" << "%2147483647";
+    }
+    void boundedPatterns()
+    {
+        QFETCH(QString, pattern);
+        QFETCH(QString, expected);
+        QCOMPARE(ReportFormat::BoundedFloatPattern(pattern), expected);
     }
 
     void values_data()
@@ -77,6 +110,12 @@ private slots:
         QTest::newRow("text under number format") << num << "%2.2ft" << QVariant("GRAVEL") << "GRAVEL";
         QTest::newRow("boolean words") << int(ReportFormat::Kind::Boolean) << "No,Yes" << QVariant(true) << "Yes";
         QTest::newRow("plain whole double") << int(ReportFormat::Kind::Text) << "" << QVariant(3.0) << "3";
+        QTest::newRow("date of 1e300") << dt << "dd/mm/yyyy" << QVariant(1e300) << "1e+300";
+        QTest::newRow("date of -1e300") << dt << "dd/mm/yyyy" << QVariant(-1e300) << "-1e+300";
+        QTest::newRow("date of NaN") << dt << "dd/mm/yyyy" << QVariant(qQNaN()) << "nan";
+        QTest::newRow("date of text 1e300") << dt << "dd/mm/yyyy" << QVariant("1e300") << "1e300";
+        QTest::newRow("last OLE day") << dt << "dd/mm/yyyy" << QVariant(2958465.5) << "31/12/9999";
+        QTest::newRow("first OLE day") << dt << "dd/mm/yyyy" << QVariant(-657434.0) << "01/01/0100";
         QTest::newRow("plain date-time") << int(ReportFormat::Kind::Text) << "" << QVariant(QDateTime(QDate(2020, 1, 5), QTime(6, 0))) << "2020-01-05 06:00:00";
     }
     void values()

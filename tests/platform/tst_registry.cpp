@@ -238,6 +238,32 @@ private slots:
         QCOMPARE(readStore(), bytes);
     }
 
+    // A comment never continues, also when it ends in "\\" as a Windows folder does; a value's
+    // continued hex list still runs over its lines.
+    void commentsEndWithTheirLine_data()
+    {
+        QTest::addColumn<QByteArray>("lines");
+        QTest::newRow("folder in a comment") << QByteArray("; old path was C:\\Data\\\r\n");
+        QTest::newRow("comment of one backslash") << QByteArray(";\\\r\n");
+        QTest::newRow("two comments ending in backslash") << QByteArray("; a\\\r\n; b\\\r\n");
+        QTest::newRow("newline without return") << QByteArray("; old path was C:\\Data\\\n");
+        QTest::newRow("after a continued hex list") << QByteArray("\"Bin\"=hex:01,\\\r\n  02\r\n; C:\\Data\\\r\n");
+    }
+    void commentsEndWithTheirLine()
+    {
+        QFETCH(QByteArray, lines);
+        writeStore("Windows Registry Editor Version 5.00\r\n\r\n"
+                   "[HKEY_CURRENT_USER\\software\\Korvane\\HalverinLoggerUSB]\r\n" +
+                   lines + "\"Log Errors\"=dword:00000001\r\n");
+        QVERIFY(!TRegistry::CheckStore());
+        TRegistry reg;
+        QVERIFY(reg.OpenKey(kKey, false));
+        QVERIFY(reg.ValueExists("Log Errors"));
+        QCOMPARE(reg.ReadInteger("Log Errors"), 1);
+        if (lines.startsWith("\"Bin\""))
+            QCOMPARE(reg.ReadBinaryData("Bin"), QByteArray::fromHex("0102"));
+    }
+
     void soundOrMissingStoreChecksClean()
     {
         QVERIFY(!TRegistry::CheckStore());

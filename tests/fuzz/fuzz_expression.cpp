@@ -1,0 +1,72 @@
+// Expressions and display formats on any text: the first line is a display format, the rest an
+// expression and a memo text. Evaluating never recurses past the nesting bound (deeper input is
+// refused with EReportError), a number read from text is finite, and a formatted value stays
+// within a bounded length of its pattern whatever the value.
+#include "fuzz/FuzzCheck.h"
+#include "reports/engine/ReportExpression.h"
+#include "reports/engine/ReportFormat.h"
+#include "reports/engine/ReportTemplate.h"
+
+#include <QLocale>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+
+namespace {
+
+const QVariantList &Values()
+{
+    static const QVariantList values{
+        QVariant(), QStringLiteral("SAND"), 0.0, -0.4, 1e19, -1e19, 1e300, -1e300,
+        std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+        QVariant(std::numeric_limits<qint64>::max()), QVariant(std::numeric_limits<qint64>::min()),
+        QStringLiteral("2021-03-04 06:15:00"), QStringLiteral("1e300"), 43835.5, 2958465.99999,
+        QDateTime(QDate(2021, 3, 4), QTime(6, 15)), QDate(2021, 3, 4), true,
+    };
+    return values;
+}
+
+// No format asks for more than this many characters per character of its pattern, beyond the
+// bounded number field (at most 255 digits of precision and 309 before the point).
+qsizetype Limit(const QString &pattern) { return 64 * (pattern.size() + 1) + 1024; }
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    const QString text = QString::fromUtf8(reinterpret_cast<const char *>(data), qsizetype(size));
+    const qsizetype newline = text.indexOf(u'\n');
+    const QString pattern = newline < 0 ? text : text.left(newline);
+    const QString expression = newline < 0 ? QString() : text.mid(newline + 1);
+
+    ReportExpression::Scope scope;
+    scope.field = [](const QString &dataSet, const QString &field) {
+        return Values()[int((qHash(dataSet) ^ qHash(field)) % quint64(Values().size()))];
+    };
+    scope.variable = [](const QString &name) { return Values()[int(qHash(name) % quint64(Values().size()))]; };
+    try {
+        ReportExpression::Evaluate(expression, scope);
+        ReportExpression::IsTrue(expression, scope);
+        ReportExpression::Expand(expression, scope, [](const QVariant &v) { return ReportFormat::PlainText(v); });
+    } catch (const EReportError &e) {
+        FUZZ_CHECK(e.Message().startsWith(QLatin1String("expression nested deeper than")));
+    }
+    const QVariant number = ReportExpression::NumberValue(pattern);
+    FUZZ_CHECK(!number.isValid() || number.metaType().id() == QMetaType::LongLong || std::isfinite(number.toDouble()));
+
+    const QString bounded = ReportFormat::BoundedFloatPattern(pattern);
+    FUZZ_CHECK(ReportFormat::BoundedFloatPattern(bounded) == bounded);
+    FUZZ_CHECK(bounded.size() <= pattern.size());
+    for (const QLocale &locale : {QLocale::c(), QLocale(QLocale::German)}) {
+        for (const QVariant &v : Values()) {
+            for (ReportFormat::Kind kind : {ReportFormat::Kind::Text, ReportFormat::Kind::Numeric,
+                                            ReportFormat::Kind::DateTime, ReportFormat::Kind::Boolean})
+                FUZZ_CHECK(ReportFormat::FormatValue(kind, pattern, v, locale).size() <= Limit(pattern) + 64);
+            const QDateTime dt = ReportFormat::ToDateTime(v);
+            FUZZ_CHECK(!dt.isValid() || (dt.date().year() >= 100 && dt.date().year() <= 9999) ||
+                       v.metaType().id() == QMetaType::QDateTime || v.metaType().id() == QMetaType::QDate);
+        }
+    }
+    return 0;
+}

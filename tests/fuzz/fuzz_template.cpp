@@ -1,0 +1,109 @@
+// The template reader, the layout and the drawing of the first pages, on any bytes: the reader
+// either refuses the text with EReportError or gives a definition whose lengths and font sizes
+// are finite and bounded; that definition lays out over a few rows of awkward values (huge,
+// NaN, dates, text) into at least one page, and the first pages draw onto an image.
+#include "fuzz/FuzzCheck.h"
+#include "reports/engine/ReportEngine.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+
+namespace {
+
+// Every field exists; its value depends on the field's name and the row, so a template meets
+// numbers no integer holds, NaN, stored dates and text in any field.
+class AwkwardRows : public ReportRowSource {
+public:
+    explicit AwkwardRows(QString name) : m_name(std::move(name)) {}
+    QString UserName() const override { return m_name; }
+    void First() override { m_pos = 0; }
+    void Next() override { ++m_pos; }
+    bool Eof() const override { return m_pos < 0 || m_pos >= kRows; }
+    bool HasField(const QString &) const override { return true; }
+    QVariant Value(const QString &field) const override
+    {
+        if (Eof())
+            return QVariant();
+        static const QVariantList values{
+            QStringLiteral("SAND"), 1e300, -1e19, std::numeric_limits<double>::quiet_NaN(),
+            std::numeric_limits<double>::infinity(), QVariant(std::numeric_limits<qint64>::max()),
+            QVariant(std::numeric_limits<qint64>::min()), QStringLiteral("2021-03-04 06:15:00"), 43835.5,
+            QDateTime(QDate(2021, 3, 4), QTime(6, 15)), QString(), QVariant(), QStringLiteral("1e300"), 12.345,
+        };
+        return values[int((qHash(field) + quint64(m_pos)) % quint64(values.size()))];
+    }
+    qint64 Position() const override { return m_pos; }
+    void Seek(qint64 position) override { m_pos = position; }
+    qint64 RowCountHint() const override { return kRows; }
+
+private:
+    static constexpr qint64 kRows = 6;
+    QString m_name;
+    qint64 m_pos = 0;
+};
+
+bool Bounded(double v, double limit) { return std::isfinite(v) && std::abs(v) <= limit; }
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    static int argc = 1;
+    static char name[] = "fuzz_template";
+    static char *argv[] = {name, nullptr};
+    static QGuiApplication *app = [] {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        return new QGuiApplication(argc, argv);
+    }();
+    (void)app;
+
+    const QByteArray xml(reinterpret_cast<const char *>(data), qsizetype(size));
+    Report::Definition def;
+    try {
+        def = Report::ReadTemplate(xml, QStringLiteral("fuzz.fr3"), [](const QString &) {});
+    } catch (const EReportError &e) {
+        FUZZ_CHECK(e.Message().startsWith(QLatin1String("The report template \"fuzz.fr3\" cannot be read: ")));
+        return 0;
+    }
+    for (const Report::Page &p : def.pages) {
+        FUZZ_CHECK(p.paperWidth >= 1 && p.paperWidth <= 10000 && p.paperHeight >= 1 && p.paperHeight <= 10000);
+        FUZZ_CHECK(Bounded(p.leftMargin, 10000) && Bounded(p.topMargin, 10000) && Bounded(p.rightMargin, 10000) &&
+                   Bounded(p.bottomMargin, 10000));
+        for (const Report::Band &b : p.bands) {
+            FUZZ_CHECK(Bounded(b.height, 10000) && std::isfinite(b.top));
+            for (const Report::Object &o : b.objects) {
+                FUZZ_CHECK(Bounded(o.rect.x(), 10000) && Bounded(o.rect.y(), 10000) && Bounded(o.rect.width(), 10000) &&
+                           Bounded(o.rect.height(), 10000) && Bounded(o.frame.width, 10000));
+                FUZZ_CHECK(Bounded(o.font.pointSize, 1000));
+            }
+        }
+    }
+
+    Report::Engine engine;
+    engine.SetDefinition(def);
+    AwkwardRows rows[] = {AwkwardRows(QStringLiteral("Rows")), AwkwardRows(QStringLiteral("EventQueryDataSet")),
+                          AwkwardRows(QStringLiteral("DownLoadEventQueryDataSet")), AwkwardRows(QStringLiteral("EventDataSet")),
+                          AwkwardRows(QStringLiteral("DownLoadDataSet")), AwkwardRows(QStringLiteral("EquipmentDataSet")),
+                          AwkwardRows(QStringLiteral("EquipmentQueryDataSet"))};
+    for (AwkwardRows &r : rows)
+        engine.AddDataSet(&r);
+    FUZZ_CHECK(engine.Prepare());
+    FUZZ_CHECK(engine.PageCount() >= 1);
+    // A small image: the drawing is what is under test, not the pixels.
+    QImage image(105, 149, QImage::Format_ARGB32_Premultiplied);
+    for (int page = 0; page < qMin(engine.PageCount(), 3); ++page) {
+        const QSizeF paper = engine.PaperSize(page);
+        FUZZ_CHECK(paper.width() >= 1 && paper.width() <= 10000 && paper.height() >= 1 && paper.height() <= 10000);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.scale(image.width() / paper.width(), image.height() / paper.height());
+        engine.DrawPage(painter, page);
+    }
+    return 0;
+}
