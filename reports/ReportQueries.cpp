@@ -145,15 +145,32 @@ void QueryUnit(TdmDataBase &dm, const QString &serialNumber)
 
 void CheckUnitsRegistered(Query &downloads, Table &units)
 {
+    // Whether a unit exists is one indexed look-up; the unit table is moved once, at the end,
+    // onto the last unit found, where a locate per download would have left it.
     const QString serialColumn = QStringLiteral("SerialNumber");
+    SqlStatement registered(units.GetConnection()->Handle(),
+                            QStringLiteral("SELECT 1 FROM \"%1\" WHERE SerialNumber = ? LIMIT 1")
+                                .arg(units.TableName().replace(u'"', QLatin1String("\"\""))));
     Field *unitOfDownload = downloads.FieldByName(QStringLiteral("DovraID"));
+    QString lastFound;
+    bool anyFound = false;
     for (downloads.First(); !downloads.Eof(); downloads.Next()) {
         const QString serial = unitOfDownload->AsString();
-        if (!units.Locate(serialColumn, serial))
+        registered.Reset();
+        registered.Bind(1, serial);
+        const bool found = registered.Step();
+        registered.Reset();
+        if (found) {
+            lastFound = serial;
+            anyFound = true;
+        } else {
             Dialogs::MessageDlg(QStringLiteral("Unit Serial Number ") + serial +
                                     QStringLiteral(" not Setup and Won't be printed!"),
                                 MsgDlgType::Information, mbOK);
+        }
     }
+    if (anyFound)
+        units.Locate(serialColumn, lastFound);
 }
 
 void ReportByDownload(TdmDataBase &dm, const Choice &choice, const Output &output)
