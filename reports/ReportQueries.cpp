@@ -145,32 +145,35 @@ void QueryUnit(TdmDataBase &dm, const QString &serialNumber)
 
 void CheckUnitsRegistered(Query &downloads, Table &units)
 {
-    // Whether a unit exists is one indexed look-up; the unit table is moved once, at the end,
-    // onto the last unit found, where a locate per download would have left it.
-    const QString serialColumn = QStringLiteral("SerialNumber");
-    SqlStatement registered(units.GetConnection()->Handle(),
-                            QStringLiteral("SELECT 1 FROM \"%1\" WHERE SerialNumber = ? LIMIT 1")
-                                .arg(units.TableName().replace(u'"', QLatin1String("\"\""))));
-    Field *unitOfDownload = downloads.FieldByName(QStringLiteral("DovraID"));
+    // One statement answers for every download, in the downloads' order, whether its unit is
+    // registered: an indexed look-up each inside the engine, without reading every download's row
+    // into the query or locating it in the table. The query is then left past its last row and the
+    // unit table on the last unit found, as a walk over the downloads would leave them.
+    const auto quoted = [](QString name) { return u'"' + name.replace(u'"', QLatin1String("\"\"")) + u'"'; };
+    SqlStatement check(units.GetConnection()->Handle(),
+                       QStringLiteral("SELECT ifnull(DovraID, ''), EXISTS (SELECT 1 FROM %1 WHERE SerialNumber = "
+                                      "ifnull(DownloadReqTable.DovraID, '')) FROM DownloadReqTable ORDER BY rowid")
+                           .arg(quoted(units.TableName())));
+    // The answers are read to the end before any message, so no read stays open while a box waits.
+    QStringList unregistered;
     QString lastFound;
     bool anyFound = false;
-    for (downloads.First(); !downloads.Eof(); downloads.Next()) {
-        const QString serial = unitOfDownload->AsString();
-        registered.Reset();
-        registered.Bind(1, serial);
-        const bool found = registered.Step();
-        registered.Reset();
-        if (found) {
-            lastFound = serial;
+    while (check.Step()) {
+        if (check.ColumnInt64(1)) {
+            lastFound = check.Column(0).toString();
             anyFound = true;
         } else {
-            Dialogs::MessageDlg(QStringLiteral("Unit Serial Number ") + serial +
-                                    QStringLiteral(" not Setup and Won't be printed!"),
-                                MsgDlgType::Information, mbOK);
+            unregistered << check.Column(0).toString();
         }
     }
+    check = SqlStatement();
+    for (const QString &serial : std::as_const(unregistered))
+        Dialogs::MessageDlg(QStringLiteral("Unit Serial Number ") + serial +
+                                QStringLiteral(" not Setup and Won't be printed!"),
+                            MsgDlgType::Information, mbOK);
+    downloads.Last();
     if (anyFound)
-        units.Locate(serialColumn, lastFound);
+        units.Locate(QStringLiteral("SerialNumber"), lastFound);
 }
 
 void ReportByDownload(TdmDataBase &dm, const Choice &choice, const Output &output)
