@@ -28,9 +28,10 @@ const QString SerialNumberIndexSQL =
 
 // The statements create every column the data module declares, with its type. The download
 // key is INTEGER PRIMARY KEY AUTOINCREMENT so the engine numbers downloads and never reuses a
-// number; serial numbers are text, so "0042" stays "0042", and compare without regard to letter
-// case (look-ups, joins, the duplicate check), as the original's database did. The older extra columns of the
-// equipment and event tables are kept: nothing reads them and they harm nothing.
+// number; serial numbers are text, so "0042" stays "0042", and compare without regard to
+// letter case (look-ups, joins, the duplicate check), as the original's database did. The older
+// extra columns of the equipment and event tables are kept: nothing reads them and they harm
+// nothing.
 void CreateTableSQL(std::uint8_t TableNo, QStringList *SQL)
 {
     if (!SQL)
