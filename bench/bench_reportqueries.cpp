@@ -6,8 +6,8 @@
 //  (c) ReportAllData's unit check over every download (target: at most 1.5 times the bare way).
 // Each against the plain way of the same answer in the same iteration: the same SELECT run bare on
 // SQLite (for (a) in the form a range on the stored date text takes, served by the date index;
-// for (c) every download read and one indexed look-up of its unit each), on the same file with
-// the pragmas the program's connection sets.
+// for (c) every download's unit read in download order and one indexed look-up of it each), on
+// the same file with the pragmas the program's connection sets; each prints the ratio.
 // Run: build/bench/bench_reportqueries
 #include "platform/Dialogs.h"
 #include "reports/ReportQueries.h"
@@ -189,12 +189,12 @@ void BM_UnitCheck(benchmark::State &state)
         const double layer = timer.nsecsElapsed() / 1e6;
 
         timer.restart();
-        sqlite3_stmt *all = bare.Prepare("select * from DownLoadReqTable");
+        sqlite3_stmt *all = bare.Prepare("SELECT DovraID FROM DownLoadReqTable ORDER BY rowid");
         sqlite3_stmt *locate = bare.Prepare("SELECT 1 FROM EquipmentTable WHERE SerialNumber = ? LIMIT 1");
         qint64 missing = 0;
         while (sqlite3_step(all) == SQLITE_ROW) {
             sqlite3_reset(locate);
-            sqlite3_bind_text(locate, 1, reinterpret_cast<const char *>(sqlite3_column_text(all, 1)), -1,
+            sqlite3_bind_text(locate, 1, reinterpret_cast<const char *>(sqlite3_column_text(all, 0)), -1,
                               SQLITE_TRANSIENT);
             if (sqlite3_step(locate) != SQLITE_ROW)
                 ++missing;
