@@ -183,8 +183,8 @@ private slots:
         QCOMPARE(Units()->GetState(), DataSet::dsBrowse);
     }
 
-    // The duplicate check compares serial numbers without regard to letter case, also in a file
-    // made before they did (rebuilt when the program opened it).
+    // The duplicate check and the viewer's unit look-up compare serial numbers without regard to
+    // letter case, also in a file made before they did (rebuilt when the program opened it).
     void duplicateIgnoresLetterCase_data()
     {
         QTest::addColumn<bool>("earlierFile");
@@ -212,7 +212,10 @@ private slots:
             DatabaseFixture::Exec(file, sql);
         DatabaseFixture::Exec(file, QStringLiteral("INSERT INTO EquipmentTable (SerialNumber, Description) VALUES "
                                                    "('1000', 'Loader One'), ('%1', 'Unit')").arg(registered));
+        DatabaseFixture::Exec(file, QStringLiteral("INSERT INTO DownloadReqTable (DovraID) VALUES ('%1')").arg(typed));
         ProgramWindowsUp(file);
+        // The viewer shows the newest download's unit, looked up by the same rule.
+        QCOMPARE(MainFrm->DownloadLBLData(), duplicate ? QStringLiteral("Unit") : QString());
         Pages()->setCurrentWidget(Child("UnitRegisterSHT"));
         MainFrm->PageCtrlChange();
 
