@@ -3,9 +3,11 @@
 //  (b) the all-units statement with "No Date (All)", every row streamed through the query, with
 //      the growth of the process's own memory while it streams (the rows must not be loaded at
 //      once; pages of the database file that the engine maps are shown apart);
-//  (c) ReportAllData's unit check over every download (target: under 1 s).
+//  (c) ReportAllData's unit check over every download (target: at most 1.5 times the bare way).
 // Each against the plain way of the same answer in the same iteration: the same SELECT run bare on
-// SQLite (for (a) in the form a range on the stored date text takes, served by the date index).
+// SQLite (for (a) in the form a range on the stored date text takes, served by the date index;
+// for (c) every download's unit read in download order and one indexed look-up of it each), on
+// the same file with the pragmas the program's connection sets; each prints the ratio.
 // Run: build/bench/bench_reportqueries
 #include "platform/Dialogs.h"
 #include "reports/ReportQueries.h"
@@ -51,7 +53,12 @@ QString ReportDatabase()
 
 struct Bare {
     sqlite3 *db = nullptr;
-    Bare() { sqlite3_open_v2(g_file.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr); }
+    Bare()
+    {
+        sqlite3_open_v2(g_file.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+        sqlite3_exec(db, "PRAGMA mmap_size=268435456; PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL", nullptr,
+                     nullptr, nullptr);
+    }
     ~Bare() { sqlite3_close(db); }
     sqlite3_stmt *Prepare(const char *sql) const
     {
@@ -182,12 +189,12 @@ void BM_UnitCheck(benchmark::State &state)
         const double layer = timer.nsecsElapsed() / 1e6;
 
         timer.restart();
-        sqlite3_stmt *all = bare.Prepare("select * from DownLoadReqTable");
-        sqlite3_stmt *locate = bare.Prepare("SELECT rowid FROM EquipmentTable WHERE SerialNumber = ? ORDER BY rowid");
+        sqlite3_stmt *all = bare.Prepare("SELECT DovraID FROM DownLoadReqTable ORDER BY rowid");
+        sqlite3_stmt *locate = bare.Prepare("SELECT 1 FROM EquipmentTable WHERE SerialNumber = ? LIMIT 1");
         qint64 missing = 0;
         while (sqlite3_step(all) == SQLITE_ROW) {
             sqlite3_reset(locate);
-            sqlite3_bind_text(locate, 1, reinterpret_cast<const char *>(sqlite3_column_text(all, 1)), -1,
+            sqlite3_bind_text(locate, 1, reinterpret_cast<const char *>(sqlite3_column_text(all, 0)), -1,
                               SQLITE_TRANSIENT);
             if (sqlite3_step(locate) != SQLITE_ROW)
                 ++missing;

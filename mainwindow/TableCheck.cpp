@@ -67,6 +67,12 @@ bool TableCheck::AllTablesFound(bool *created)
                             query->SQL().Add(EventTableIndexSQL);
                             query->ExecSQL();
                         }
+                        // The unit look-ups and the unit check need this one.
+                        if (name == QLatin1String("EquipmentTable")) {
+                            query->SQL().Clear();
+                            query->SQL().Add(SerialNumberIndexSQL);
+                            query->ExecSQL();
+                        }
                         if (created)
                             *created = true;
                         Dialogs::ShowMessage(QStringLiteral("Created table :-  ") + name);

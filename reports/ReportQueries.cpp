@@ -145,15 +145,35 @@ void QueryUnit(TdmDataBase &dm, const QString &serialNumber)
 
 void CheckUnitsRegistered(Query &downloads, Table &units)
 {
-    const QString serialColumn = QStringLiteral("SerialNumber");
-    Field *unitOfDownload = downloads.FieldByName(QStringLiteral("DovraID"));
-    for (downloads.First(); !downloads.Eof(); downloads.Next()) {
-        const QString serial = unitOfDownload->AsString();
-        if (!units.Locate(serialColumn, serial))
-            Dialogs::MessageDlg(QStringLiteral("Unit Serial Number ") + serial +
-                                    QStringLiteral(" not Setup and Won't be printed!"),
-                                MsgDlgType::Information, mbOK);
+    // One statement answers for every download, in the downloads' order, whether its unit is
+    // registered: an indexed look-up each inside the engine, without reading every download's row
+    // into the query or locating it in the table. The query is then left past its last row and the
+    // unit table on the last unit found, as a walk over the downloads would leave them.
+    const auto quoted = [](QString name) { return u'"' + name.replace(u'"', QLatin1String("\"\"")) + u'"'; };
+    SqlStatement check(units.GetConnection()->Handle(),
+                       QStringLiteral("SELECT ifnull(DovraID, ''), EXISTS (SELECT 1 FROM %1 WHERE SerialNumber = "
+                                      "ifnull(DownloadReqTable.DovraID, '')) FROM DownloadReqTable ORDER BY rowid")
+                           .arg(quoted(units.TableName())));
+    // The answers are read to the end before any message, so no read stays open while a box waits.
+    QStringList unregistered;
+    QString lastFound;
+    bool anyFound = false;
+    while (check.Step()) {
+        if (check.ColumnInt64(1)) {
+            lastFound = check.Column(0).toString();
+            anyFound = true;
+        } else {
+            unregistered << check.Column(0).toString();
+        }
     }
+    check = SqlStatement();
+    for (const QString &serial : std::as_const(unregistered))
+        Dialogs::MessageDlg(QStringLiteral("Unit Serial Number ") + serial +
+                                QStringLiteral(" not Setup and Won't be printed!"),
+                            MsgDlgType::Information, mbOK);
+    downloads.Last();
+    if (anyFound)
+        units.Locate(QStringLiteral("SerialNumber"), lastFound);
 }
 
 void ReportByDownload(TdmDataBase &dm, const Choice &choice, const Output &output)

@@ -60,8 +60,9 @@ void Refill(Query &query, const Statement &statement);
 // The unit register row of a serial number into the data module's L3EquipmentQuery.
 void QueryUnit(TdmDataBase &dm, const QString &serialNumber);
 
-// Visits every row of downloads; for each whose unit is not in units, an information box says
-// that it will not be printed. units is left on the last unit found.
+// For every download, in the order of their numbers, whose unit is not in units, an information
+// box says that it will not be printed. downloads (the query of every download) is left past its
+// last row, units on the last unit found.
 void CheckUnitsRegistered(Query &downloads, Table &units);
 
 // Prints the batches of the download whose number is choice.DownloadId (the current row of

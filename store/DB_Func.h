@@ -5,6 +5,8 @@
 #include <array>
 #include <cstdint>
 
+class Connection;
+
 // Indexed 0 to 2; the index is the table number of CreateTableSQL.
 extern const std::array<QString, 3> TableNames;
 // The columns of EventTable in use, without Customer, in the order the field check walks them.
@@ -25,6 +27,30 @@ extern const QString EventTableIndexSQL;
 // Database File", need nothing done to them.
 extern const QString ImportedFileTableName;
 extern const QString ImportedFileTableSQL;
+
+// The index on EquipmentTable.SerialNumber for the unit look-ups (the unit check before the
+// all-units report, the duplicate check). It takes its column's case-blind collation, so it
+// serves the same comparisons as the look-ups and joins.
+extern const QString SerialNumberIndexSQL;
+
+// Where the definition of a column ends in a CREATE TABLE statement: BodyStart is the index of
+// the "(" that opens the column list, End the index just after the definition (before its ","
+// or the closing ")"). Both are -1 when the statement has no definition of that column (found
+// without regard to case, quoted or not).
+struct ColumnDefinitionSpan {
+    qsizetype BodyStart = -1;
+    qsizetype End = -1;
+};
+ColumnDefinitionSpan FindColumnDefinition(const QString &createSql, const QString &column);
+
+// Files made before serial numbers compared without regard to case: rebuilds DownloadReqTable
+// and EquipmentTable, where their serial-number column is not case-blind yet, from their own
+// statements with COLLATE NOCASE added to that column (SQLite cannot change a column's
+// collation in place). Every row keeps its rowid and values, the tables keep their indexes,
+// triggers and AUTOINCREMENT sequence; both in one transaction, so a failure (raised) leaves
+// the file as it was. Returns the number of tables rebuilt; a file already case-blind costs
+// two schema look-ups. No data set of the connection may be open.
+int MakeSerialNumbersCaseBlind(Connection &connection);
 
 // Makes an empty database file with the three tables and the indexes (for the build's shipped
 // file and for test fixtures; the program itself never creates a database). An existing file

@@ -204,6 +204,20 @@ void TdmDataBase::AddMissingIndexes()
     // here (the file locked by another program) leaves the open as it is.
     QStringList tables;
     L3ADOConnection->GetTableNames(tables);
+    // Made here, at every open, because "&Load Database File" opens older files too and the table
+    // check runs once per start. A failure leaves the file as it was (one transaction) and is
+    // tried again at the next open; until then serial numbers compare with their letter case.
+    try {
+        MakeSerialNumbersCaseBlind(*L3ADOConnection);
+    } catch (const std::exception &e) {
+        ApplicationEvents1Exception(this, e);
+    }
+    if (tables.contains(TableNames[1], Qt::CaseInsensitive)) {
+        try {
+            L3ADOConnection->Execute(SerialNumberIndexSQL);
+        } catch (const EDatabaseError &) {
+        }
+    }
     if (!tables.contains(TableNames[2], Qt::CaseInsensitive))
         return;
     try {

@@ -421,7 +421,7 @@ void TestDataAccess::locateIsWholeValueWithCaseBlindColumn_data()
     QTest::newRow("exact") << "DovraID" << QVariant(QStringLiteral("0042")) << 1;
     QTest::newRow("column name in other case") << "DOVRAid" << QVariant(QStringLiteral("0042")) << 1;
     QTest::newRow("part of a value") << "DovraID" << QVariant(QStringLiteral("004")) << -1;
-    QTest::newRow("value in other case") << "DovraID" << QVariant(QStringLiteral("abc")) << -1;
+    QTest::newRow("serial number in other case") << "DovraID" << QVariant(QStringLiteral("abc")) << 0;
     QTest::newRow("first of two") << "DovraID" << QVariant(QStringLiteral("dup")) << 2;
     QTest::newRow("key column spelt Download") << "Download" << QVariant(4) << 3;
     QTest::newRow("number for text") << "DovraID" << QVariant(42) << -1;

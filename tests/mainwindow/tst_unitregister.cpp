@@ -11,6 +11,7 @@
 #include "store/L3Registry.h"
 #include "store/dataaccess/DBNavigator.h"
 #include "support/DatabaseFixture.h"
+#include "support/EarlierSerialTables.h"
 
 #include <QHeaderView>
 #include <QLabel>
@@ -180,6 +181,50 @@ private slots:
         QCOMPARE(Grid()->currentIndex().row(), int(Units()->RecNo()));
         QCOMPARE(Grid()->model()->index(Grid()->currentIndex().row(), 1).data().toString(), current);
         QCOMPARE(Units()->GetState(), DataSet::dsBrowse);
+    }
+
+    // The duplicate check and the viewer's unit look-up compare serial numbers without regard to
+    // letter case, also in a file made before they did (rebuilt when the program opened it).
+    void duplicateIgnoresLetterCase_data()
+    {
+        QTest::addColumn<bool>("earlierFile");
+        QTest::addColumn<QString>("registered");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("duplicate");
+        for (const bool earlier : {false, true}) {
+            const char *file = earlier ? "earlier file" : "new file";
+            QTest::addRow("%s, abc registered, ABC typed", file) << earlier << "abc" << "ABC" << true;
+            QTest::addRow("%s, ABC registered, abc typed", file) << earlier << "ABC" << "abc" << true;
+            QTest::addRow("%s, aB12 registered, Ab12 typed", file) << earlier << "aB12" << "Ab12" << true;
+            QTest::addRow("%s, abc registered, abd typed", file) << earlier << "abc" << "abd" << false;
+        }
+    }
+    void duplicateIgnoresLetterCase()
+    {
+        QFETCH(bool, earlierFile);
+        QFETCH(QString, registered);
+        QFETCH(QString, typed);
+        QFETCH(bool, duplicate);
+        ProgramWindowsDown();
+        const QString file =
+            DatabaseFixture::MakeDatabase(DatabaseFixture::TempDir() + QStringLiteral("/HVLLoggerDB.mdb"));
+        for (const QString &sql : earlierFile ? EarlierSerialTables::Statements() : QStringList())
+            DatabaseFixture::Exec(file, sql);
+        DatabaseFixture::Exec(file, QStringLiteral("INSERT INTO EquipmentTable (SerialNumber, Description) VALUES "
+                                                   "('1000', 'Loader One'), ('%1', 'Unit')").arg(registered));
+        DatabaseFixture::Exec(file, QStringLiteral("INSERT INTO DownloadReqTable (DovraID) VALUES ('%1')").arg(typed));
+        ProgramWindowsUp(file);
+        // The viewer shows the newest download's unit, looked up by the same rule.
+        QCOMPARE(MainFrm->DownloadLBLData(), duplicate ? QStringLiteral("Unit") : QString());
+        Pages()->setCurrentWidget(Child("UnitRegisterSHT"));
+        MainFrm->PageCtrlChange();
+
+        InsertThroughDialog(typed, QStringLiteral("Add"));
+
+        const QStringList before{"1000=Loader One", registered + QStringLiteral("=Unit")};
+        QCOMPARE(m_dialogs->Texts(), duplicate ? QStringList{"Duplicate Unit Serial Number"} : QStringList());
+        QCOMPARE(StoredUnits(), duplicate ? before : before + QStringList{typed + u'='});
+        QCOMPARE(CurrentSerial(), duplicate ? registered : typed);
     }
 
     void secondEmptyTextIsADuplicate()

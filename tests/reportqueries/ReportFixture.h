@@ -42,16 +42,17 @@ inline QStringList Rows()
             "('1000', 'Loader One'), ('1002', 'Loader Three')"};
 }
 
-// Makes the database (with extra statements run after the rows), opens the data module on it
-// as start-up does, and makes a program folder holding the named templates.
+// Makes the database (with statements run before the rows and extra ones after them), opens
+// the data module on it as start-up does, and makes a program folder holding the named templates.
 struct Setup {
     explicit Setup(const QStringList &extra = {},
                    const QStringList &templates = {QLatin1String(ReportQueries::DownloadReportName),
-                                                   QLatin1String(ReportQueries::AllUnitsReportName)})
+                                                   QLatin1String(ReportQueries::AllUnitsReportName)},
+                   const QStringList &before = {})
     {
         folder = DatabaseFixture::TempDir();
         const QString file = DatabaseFixture::MakeDatabase(folder + QStringLiteral("/HVLLoggerDB.mdb"));
-        for (const QString &sql : Rows() + extra)
+        for (const QString &sql : before + Rows() + extra)
             DatabaseFixture::Exec(file, sql);
         if (Info->RegPath.isEmpty())
             Info->RegPath = QStringLiteral("\\software\\Korvane\\HalverinLoggerUSB");

@@ -5,6 +5,7 @@
 #include "platform/Exception.h"
 #include "reportqueries/ReportFixture.h"
 #include "store/dataaccess/JetSql.h"
+#include "support/EarlierSerialTables.h"
 
 #include <QtTest>
 #include <memory>
@@ -369,6 +370,50 @@ private slots:
         QVERIFY(setup.report.seen.value(QStringLiteral("EventQueryDataSet"))
                     .rows.contains(QStringLiteral("6|2024-03-11 10:00:00|Quote Unit")));
         QCOMPARE(m_dialogs->Texts(), QStringList(3, NotSetup1001));
+    }
+
+    // A unit registered in one letter case and downloaded in another is the same unit: in the
+    // look-ups, the unit check and the all-units report's join, in a new file and in one made
+    // before serial numbers compared case-blind (rebuilt when the data module opened it).
+    void serialNumbersIgnoreLetterCase_data()
+    {
+        QTest::addColumn<bool>("earlierFile");
+        QTest::addColumn<QString>("registered");
+        QTest::addColumn<QString>("downloaded");
+        for (const bool earlier : {false, true}) {
+            const char *file = earlier ? "earlier file" : "new file";
+            QTest::addRow("%s, registered ab12, downloaded AB12", file) << earlier << "ab12" << "AB12";
+            QTest::addRow("%s, registered AB12, downloaded ab12", file) << earlier << "AB12" << "ab12";
+            QTest::addRow("%s, mixed case both sides", file) << earlier << "xY7z" << "Xy7Z";
+            QTest::addRow("%s, same case", file) << earlier << "AB12" << "AB12";
+        }
+    }
+    void serialNumbersIgnoreLetterCase()
+    {
+        QFETCH(bool, earlierFile);
+        QFETCH(QString, registered);
+        QFETCH(QString, downloaded);
+        ReportFixture::Setup setup(
+            {QStringLiteral("INSERT INTO DownloadReqTable (DownLoad, DovraID, DateTime) VALUES (6, '%1', "
+                            "'2024-03-14 10:00:00')").arg(downloaded),
+             QStringLiteral("INSERT INTO EventTable (DownLoad, DateTime) VALUES (6, '2024-03-11 10:00:00')"),
+             QStringLiteral("INSERT INTO EquipmentTable (SerialNumber, Description) VALUES ('%1', 'Case Unit')")
+                 .arg(registered)},
+            {QLatin1String(DownloadReportName), QLatin1String(AllUnitsReportName)},
+            earlierFile ? EarlierSerialTables::Statements() : QStringList());
+
+        QueryUnit(*dmDataBase, downloaded);
+        QCOMPARE(dmDataBase->L3EquipmentQuery->FieldByName(QStringLiteral("Description"))->AsString(),
+                 QStringLiteral("Case Unit"));
+        QVERIFY(dmDataBase->L3EquipmentTbl->Locate(QStringLiteral("SerialNumber"), downloaded));
+        QCOMPARE(dmDataBase->L3EquipmentTbl->FieldByName(QStringLiteral("SerialNumber"))->AsString(), registered);
+
+        Print(AllData, setup, MakeChoice(true));
+        QCOMPARE(m_dialogs->Texts(), QStringList(3, NotSetup1001));
+        QVERIFY(setup.report.seen.value(QStringLiteral("EventQueryDataSet"))
+                    .rows.contains(QStringLiteral("6|2024-03-11 10:00:00|Case Unit")));
+        // The check leaves the register on the last unit it found, as a locate per download did.
+        QCOMPARE(dmDataBase->L3EquipmentTbl->FieldByName(QStringLiteral("SerialNumber"))->AsString(), registered);
     }
 
     void noCurrentDownloadRaises()

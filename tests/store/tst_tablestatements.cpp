@@ -16,6 +16,8 @@ private slots:
     void nullListIsLeftAlone();
     void createdTablesHoldTheDataModulesColumns_data();
     void createdTablesHoldTheDataModulesColumns();
+    void columnDefinitionFound_data();
+    void columnDefinitionFound();
 };
 
 void TestTableStatements::namesAndFields()
@@ -62,7 +64,7 @@ void TestTableStatements::nullListIsLeftAlone()
     QStringList units;
     CreateTableSQL(1, &units);
     QCOMPARE(units.join(QString()), QStringLiteral(
-        "CREATE TABLE EquipmentTable (SerialNumber VARCHAR(15) ,Description VARCHAR(50) ,PlantNum VARCHAR(50) "
+        "CREATE TABLE EquipmentTable (SerialNumber VARCHAR(15) COLLATE NOCASE ,Description VARCHAR(50) ,PlantNum VARCHAR(50) "
         ",RegNum VARCHAR(50) ,Features VARCHAR(50) ,PhoneNum VARCHAR(50) ) "));
 }
 
@@ -124,6 +126,47 @@ void TestTableStatements::createdTablesHoldTheDataModulesColumns()
     QCOMPARE(index.Fields(0)->AsString(),
              QStringLiteral("CREATE INDEX EventTableDateTime ON EventTable (DateTime);"
                             "CREATE INDEX EventTableDownLoad ON EventTable (DownLoad)"));
+}
+
+// Where a column's definition ends in a table's own statement (a rebuild adds its collation there):
+// "|" marks the expected end in the statement, which is written without it.
+void TestTableStatements::columnDefinitionFound_data()
+{
+    QTest::addColumn<QString>("marked");
+    QTest::addColumn<QString>("column");
+    QTest::newRow("first column") << "CREATE TABLE T (SerialNumber VARCHAR(15) |,Description VARCHAR(50))"
+                                  << "SerialNumber";
+    QTest::newRow("last column") << "CREATE TABLE T (a, DovraID VARCHAR(30)|)" << "DovraID";
+    QTest::newRow("other letter case") << "CREATE TABLE T (a, dovraid TEXT|, b)" << "DovraID";
+    QTest::newRow("quoted names") << "CREATE TABLE \"T (x\" (\"a,b\" INT, \"Dovra\"\"ID\" TEXT|, [DovraID] TEXT)"
+                                  << "Dovra\"ID";
+    QTest::newRow("bracketed name") << "CREATE TABLE T ([DovraID] TEXT NOT NULL|)" << "DovraID";
+    QTest::newRow("backquoted name") << "CREATE TABLE T (`DovraID` TEXT|, b)" << "DovraID";
+    QTest::newRow("a default holding a comma and a parenthesis")
+        << "CREATE TABLE T (DovraID TEXT DEFAULT 'x,)' CHECK (length(DovraID) < 31)|, b)" << "DovraID";
+    QTest::newRow("comments") << "CREATE TABLE T ( -- a, (\n DovraID TEXT /* b, ) */ |, c)" << "DovraID";
+    QTest::newRow("a name inside a longer one") << "CREATE TABLE T (DovraIDOld TEXT, DovraID TEXT|)" << "DovraID";
+    QTest::newRow("a table constraint naming it") << "CREATE TABLE T (a, UNIQUE (DovraID), DovraID TEXT|)"
+                                                  << "DovraID";
+    QTest::newRow("no such column") << "CREATE TABLE T (a, b)" << "DovraID";
+    QTest::newRow("only in a default") << "CREATE TABLE T (a DEFAULT 'DovraID')" << "DovraID";
+    QTest::newRow("unterminated string") << "CREATE TABLE T (a DEFAULT 'x, DovraID TEXT)" << "DovraID";
+    QTest::newRow("no column list") << "CREATE TABLE T AS SELECT 1 AS DovraID" << "DovraID";
+    QTest::newRow("empty") << "" << "DovraID";
+}
+
+void TestTableStatements::columnDefinitionFound()
+{
+    QFETCH(QString, marked);
+    QFETCH(QString, column);
+    const qsizetype mark = marked.indexOf(u'|');
+    const QString sql = QString(marked).remove(u'|');
+    const ColumnDefinitionSpan span = FindColumnDefinition(sql, column);
+    QCOMPARE(span.End, mark);
+    if (mark >= 0)
+        QCOMPARE(sql.at(span.BodyStart), u'(');
+    else
+        QCOMPARE(span.BodyStart, qsizetype(-1));
 }
 
 QTEST_MAIN(TestTableStatements)
