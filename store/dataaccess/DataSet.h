@@ -27,8 +27,8 @@
 //               outside it is reached by a seek inside the engine. The statement is reset when
 //               control returns to the event loop and before a write (Connection::ReleaseReads),
 //               so no read outlasts an operator action; reading on runs it again from the next
-//               row. A statement failing on a later row closes the query. ExecSQL returns rows affected; tables whose rows it deleted
-//               re-read their rows.
+//               row. A statement failing on a later row closes the query. ExecSQL returns rows
+//               affected; tables whose rows it deleted re-read their rows.
 //               Jet wording ("delete * from", the FORMAT day range) is translated in
 //               JetSql::Translate; FORMAT(date, pattern) is a function of the connection ("/" = the
 //               user's date separator, JetSql::FormatDateTime formats the program's side alike).
