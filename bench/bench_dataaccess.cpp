@@ -1,12 +1,14 @@
 // Read benchmarks of the data-access layer on 50,000 downloads and 1,000,000 batch rows, each
-// against bare SQLite doing the same work in the same run:
+// against bare SQLite on the same file with the same pragmas doing the same work in the same run:
 //  (a) a one-month FORMAT(DateTime, 'yyyy/MM/dd') BETWEEN filter read to its end through a Query,
-//      against the same WHERE on the stored text (/0); and the FORMAT test alone over every row
-//      (written so that no range is put in front of it), which is what the filter cost before (/1).
+//      against the same range on the stored text read bare (/0); and the FORMAT test alone over
+//      every row, counted (written so that no range is put in front of it), against a bare count
+//      of the same full scan testing the day text of each row (/1).
 //  (b) a 1,000,000-row query read to its end, every field of every row, against a bare
 //      sqlite3_step loop reading every column.
 //  (c) steps back to rows anywhere in that query (and one row back across the kept window),
-//      against a bare statement replaying from row 0 to the same row.
+//      against a bare statement reaching the same rows the same way: run again from the row half
+//      a window before the target (OFFSET) and read up to it, every column.
 // Run: build/bench/bench_dataaccess --benchmark_repetitions=5
 #include "store/dataaccess/DataSet.h"
 #include "store/dataaccess/JetSql.h"
@@ -25,8 +27,16 @@ namespace {
 using BenchLargeDatabase::File;
 using BenchLargeDatabase::kBatchRows;
 
-// The bare side of a comparison: its seconds, and its rows in rows.
-double BareSeconds(const char *sql, qint64 &rows, qint64 stopAfter = -1);
+// The file opened bare with the pragmas the program's connection sets.
+sqlite3 *BareOpen()
+{
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(File().toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    sqlite3_busy_timeout(db, 5000);
+    sqlite3_exec(db, "PRAGMA mmap_size=268435456; PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL",
+                 nullptr, nullptr, nullptr);
+    return db;
+}
 
 void OpenOn(Connection &c, const QString &file)
 {
@@ -34,15 +44,14 @@ void OpenOn(Connection &c, const QString &file)
     c.Open();
 }
 
-// Reads every column of every row as a caller of the C API would; returns the rows.
-qint64 BareRead(sqlite3 *db, const char *sql, qint64 stopAfter = -1)
+// Reads every column of up to stopAfter rows (all when negative) of a prepared statement as a
+// caller of the C API would; returns the rows.
+qint64 BareRead(sqlite3_stmt *st, qint64 stopAfter = -1)
 {
-    sqlite3_stmt *st = nullptr;
-    sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
     qint64 rows = 0;
     const int n = sqlite3_column_count(st);
     double sink = 0;
-    while ((stopAfter < 0 || rows <= stopAfter) && sqlite3_step(st) == SQLITE_ROW) {
+    while ((stopAfter < 0 || rows < stopAfter) && sqlite3_step(st) == SQLITE_ROW) {
         for (int i = 0; i < n; ++i) {
             switch (sqlite3_column_type(st, i)) {
             case SQLITE_INTEGER: sink += double(sqlite3_column_int64(st, i)); break;
@@ -54,20 +63,23 @@ qint64 BareRead(sqlite3 *db, const char *sql, qint64 stopAfter = -1)
         ++rows;
     }
     benchmark::DoNotOptimize(sink);
-    sqlite3_finalize(st);
     return rows;
 }
 
 double Seconds(const QElapsedTimer &t) { return double(t.nsecsElapsed()) / 1e9; }
 
-double BareSeconds(const char *sql, qint64 &rows, qint64 stopAfter)
+// The bare side of a comparison: its seconds, and its rows in rows. Timed from the prepare, as
+// the program's side is timed from building its query.
+double BareSeconds(const char *sql, qint64 &rows)
 {
-    sqlite3 *db = nullptr;
-    sqlite3_open(File().toUtf8().constData(), &db);
+    sqlite3 *db = BareOpen();
     QElapsedTimer timer;
     timer.start();
-    rows = BareRead(db, sql, stopAfter);
+    sqlite3_stmt *st = nullptr;
+    sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
+    rows = BareRead(st);
     const double seconds = Seconds(timer);
+    sqlite3_finalize(st);
     sqlite3_close(db);
     return seconds;
 }
@@ -104,11 +116,23 @@ void BM_DayRangeFilter(benchmark::State &state)
 {
     const bool everyRow = state.range(0) == 1;
     for (auto _ : state) {
+        // The same shapes bare: the day range on the stored text; a count over the full scan
+        // testing each row's day text (in the stored form, so no conversion of ours is needed).
         qint64 bareRows = 0;
-        const double bare = BareSeconds(everyRow ? "SELECT count(*) FROM EventTable WHERE DateTime >= '2022-03-01' "
-                                                   "AND DateTime < '2022-04-01'"
-                                                 : "SELECT * FROM EventTable WHERE DateTime >= '2022-03-01' "
-                                                   "AND DateTime < '2022-04-01'", bareRows);
+        sqlite3 *bareDb = BareOpen();
+        QElapsedTimer bareTimer;
+        bareTimer.start();
+        sqlite3_stmt *bareSt = nullptr;
+        sqlite3_prepare_v2(bareDb, everyRow ? "SELECT count(*) FROM EventTable WHERE "
+                                              "substr(DateTime, 1, 10) || '' BETWEEN '2022-03-01' AND '2022-03-31'"
+                                            : "SELECT * FROM EventTable WHERE DateTime >= '2022-03-01' "
+                                              "AND DateTime < '2022-04-01'",
+                           -1, &bareSt, nullptr);
+        bareRows = everyRow ? (sqlite3_step(bareSt) == SQLITE_ROW ? sqlite3_column_int64(bareSt, 0) : -1)
+                            : BareRead(bareSt);
+        const double bare = Seconds(bareTimer);
+        sqlite3_finalize(bareSt);
+        sqlite3_close(bareDb);
         Connection c;
         OpenOn(c, File());
         QElapsedTimer timer;
@@ -125,12 +149,12 @@ void BM_DayRangeFilter(benchmark::State &state)
         const double seconds = Seconds(timer);
         state.SetIterationTime(seconds);
         state.counters["rows"] = double(rows);
-        state.counters["bare_text_where_s"] = bare;
+        state.counters["bare_s"] = bare;
         state.counters["ratio_vs_bare"] = seconds / bare;
         if (everyRow)
             state.counters["us_per_row_scanned"] = seconds * 1e6 / double(kBatchRows);
-        else if (rows != bareRows || rows == 0)
-            state.SkipWithError("rows differ from the bare select");
+        if (rows != bareRows || rows == 0)
+            state.SkipWithError("rows differ from the bare statement");
     }
 }
 BENCHMARK(BM_DayRangeFilter)->Arg(0)->Arg(1)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
@@ -168,8 +192,15 @@ double Median(std::vector<double> v)
 
 void BM_StepBack(benchmark::State &state)
 {
+    // The program reaches a row outside its window by running the statement again from half a
+    // window before it and reading up to it; the bare side does those steps on the same rows.
+    constexpr qint64 kHalfWindow = 1024;
     std::mt19937 random(11);
     for (auto _ : state) {
+        std::vector<qint64> targets;
+        for (int i = 0; i < 100; ++i)
+            targets.push_back(qint64(random() % kBatchRows));
+
         Connection c;
         OpenOn(c, File());
         Query q(&c);
@@ -179,9 +210,7 @@ void BM_StepBack(benchmark::State &state)
         double sink = 0;
         // Jumps to rows anywhere, each further back than the kept window reaches.
         std::vector<double> jumps;
-        qint64 row = kBatchRows - 1;
-        for (int i = 0; i < 100; ++i) {
-            row = qint64(random() % kBatchRows);
+        for (const qint64 row : targets) {
             QElapsedTimer t;
             t.start();
             q.MoveTo(row);
@@ -200,20 +229,30 @@ void BM_StepBack(benchmark::State &state)
         }
         benchmark::DoNotOptimize(sink);
 
-        // The plain way of reaching a row behind a forward-only statement: replay from row 0.
-        std::vector<double> replays;
-        for (int i = 0; i < 5; ++i) {
-            qint64 rows = 0;
-            replays.push_back(BareSeconds("SELECT * FROM EventTable", rows, qint64(random() % kBatchRows)) * 1e3);
+        sqlite3 *db = BareOpen();
+        sqlite3_stmt *from = nullptr;
+        sqlite3_prepare_v2(db, "SELECT * FROM (SELECT * FROM EventTable) LIMIT -1 OFFSET ?", -1, &from, nullptr);
+        std::vector<double> bare;
+        for (const qint64 row : targets) {
+            QElapsedTimer t;
+            t.start();
+            const qint64 start = std::max<qint64>(0, row - kHalfWindow);
+            sqlite3_reset(from);
+            sqlite3_bind_int64(from, 1, start);
+            BareRead(from, row - start + 1);
+            sqlite3_reset(from);
+            bare.push_back(Seconds(t) * 1e3);
         }
+        sqlite3_finalize(from);
+        sqlite3_close(db);
 
         const double median = Median(jumps);
         state.SetIterationTime(median / 1e3);
         state.counters["jump_median_ms"] = median;
         state.counters["jump_max_ms"] = *std::max_element(jumps.begin(), jumps.end());
         state.counters["prior_worst_ms"] = worstPrior;
-        state.counters["bare_replay_median_ms"] = Median(replays);
-        state.counters["ratio_vs_bare_replay"] = median / Median(replays);
+        state.counters["bare_median_ms"] = Median(bare);
+        state.counters["ratio_vs_bare"] = median / Median(bare);
     }
 }
 BENCHMARK(BM_StepBack)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);

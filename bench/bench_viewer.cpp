@@ -1,11 +1,14 @@
 // Viewer benchmarks on 50,000 downloads and 1,000,000 batch rows.
 //  (a) the window up: the main window and the data module created, then shown, until its show
 //      handler has ended (table check, newest download current, downloads grid built); against
-//      the plain work beneath it in the same run: the data module opening its tables and moving
-//      to the newest download. first_paint_ms adds the first painting of the window.
+//      the database steps beneath it done bare in the same run (SQLite's C API on the same file
+//      with the program's pragmas): open, list the tables, count the batch rows and downloads,
+//      read the newest download and its unit's description. first_paint_ms adds the first
+//      painting of the window.
 //  (b) one navigator press (Prior, which runs MainDBNavClick and rebuilds the grid's columns) and
-//      one row click in the grid, each with the grid repainted; against the plain way of the same
-//      answer: moving the download table and reading the unit description by one bare statement.
+//      one row click in the grid, each with the grid repainted; against the press's database
+//      steps done bare: the previous download, its unit's description, its batch rows in date
+//      order, and a grid's screen of download rows.
 // Run: build/bench/bench_viewer
 #include "mainwindow/MainForm.h"
 #include "mainwindow/MainFormStartup.h"
@@ -65,17 +68,71 @@ QTableView *Grid()
     return MainFrm->findChild<QTableView *>(QStringLiteral("EventDBGrid"));
 }
 
+// The file opened bare with the pragmas the program's connection sets.
+sqlite3 *BareOpen()
+{
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(g_file.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    sqlite3_busy_timeout(db, 5000);
+    sqlite3_exec(db, "PRAGMA mmap_size=268435456; PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL",
+                 nullptr, nullptr, nullptr);
+    return db;
+}
+
+// Steps a statement to its end reading every column; returns the first column of the first row.
+qint64 BareRun(sqlite3_stmt *st)
+{
+    qint64 first = -1;
+    bool any = false;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        for (int i = 0; i < sqlite3_column_count(st); ++i)
+            benchmark::DoNotOptimize(sqlite3_column_text(st, i));
+        if (!any)
+            first = sqlite3_column_int64(st, 0);
+        any = true;
+    }
+    sqlite3_reset(st);
+    return first;
+}
+
+qint64 BareRun(sqlite3 *db, const char *sql)
+{
+    sqlite3_stmt *st = nullptr;
+    sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
+    const qint64 first = BareRun(st);
+    sqlite3_finalize(st);
+    return first;
+}
+
+// The unit's description for a download's serial number.
+void BareUnitOf(sqlite3 *db, qint64 download)
+{
+    sqlite3_stmt *st = nullptr;
+    sqlite3_prepare_v2(db, "SELECT * FROM EquipmentTable WHERE SerialNumber = "
+                           "(SELECT DovraID FROM DownloadReqTable WHERE rowid = ?)", -1, &st, nullptr);
+    sqlite3_bind_int64(st, 1, download);
+    BareRun(st);
+    sqlite3_finalize(st);
+}
+
 double PlainOpenMs()
 {
     QElapsedTimer timer;
     timer.start();
-    TdmDataBase dm;
-    dm.OpenDBConnection(g_file);
-    dm.L3HalvernEventTbl->SetActive(true);
-    dm.L3EquipmentTbl->SetActive(true);
-    dm.L3DownLoadTbl->SetActive(true);
-    dm.L3HalvernEventTbl->RecordCount();
-    dm.L3DownLoadTbl->Last();
+    sqlite3 *db = BareOpen();
+    BareRun(db, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name");
+    BareRun(db, "SELECT count(*) FROM EventTable");
+    BareRun(db, "SELECT count(*) FROM EquipmentTable");
+    BareRun(db, "SELECT count(*) FROM DownloadReqTable");
+    const qint64 newest = BareRun(db, "SELECT max(rowid) FROM DownloadReqTable");
+    sqlite3_stmt *st = nullptr;
+    sqlite3_prepare_v2(db, "SELECT DownLoad, DovraID, DateTime, FromDate, ToDate FROM DownloadReqTable "
+                           "WHERE rowid = ?", -1, &st, nullptr);
+    sqlite3_bind_int64(st, 1, newest);
+    BareRun(st);
+    sqlite3_finalize(st);
+    BareUnitOf(db, newest);
+    sqlite3_close(db);
     return timer.nsecsElapsed() / 1e6;
 }
 
@@ -105,19 +162,28 @@ void BM_WindowUp(benchmark::State &state)
 }
 BENCHMARK(BM_WindowUp)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
-// Moving the table and one bare look-up of the unit description.
-double PlainAnswerMs(sqlite3 *db, sqlite3_stmt *lookup)
+// The press's database steps, bare: the download before the current one, its unit, its batch
+// rows in date order and a screen of download rows; returns the download reached.
+double PlainAnswerMs(sqlite3 *db, qint64 &current)
 {
     QElapsedTimer timer;
     timer.start();
-    Table *downloads = dmDataBase->L3DownLoadTbl;
-    downloads->Prior();
-    const QByteArray serial = downloads->FieldByName(QStringLiteral("DovraID"))->AsString().toUtf8();
-    sqlite3_reset(lookup);
-    sqlite3_bind_text(lookup, 1, serial.constData(), int(serial.size()), SQLITE_TRANSIENT);
-    while (sqlite3_step(lookup) == SQLITE_ROW) {
-    }
-    (void)db;
+    sqlite3_stmt *st = nullptr;
+    sqlite3_prepare_v2(db, "SELECT DownLoad, DovraID, DateTime, FromDate, ToDate FROM DownloadReqTable "
+                           "WHERE rowid < ? ORDER BY rowid DESC LIMIT 1", -1, &st, nullptr);
+    sqlite3_bind_int64(st, 1, current);
+    current = BareRun(st);
+    sqlite3_finalize(st);
+    BareUnitOf(db, current);
+    sqlite3_prepare_v2(db, "SELECT * FROM EventTable WHERE DownLoad = ? ORDER BY DateTime", -1, &st, nullptr);
+    sqlite3_bind_int64(st, 1, current);
+    BareRun(st);
+    sqlite3_finalize(st);
+    sqlite3_prepare_v2(db, "SELECT DownLoad, DovraID, DateTime, FromDate, ToDate FROM DownloadReqTable "
+                           "WHERE rowid >= ? ORDER BY rowid LIMIT 30", -1, &st, nullptr);
+    sqlite3_bind_int64(st, 1, current - 15);
+    BareRun(st);
+    sqlite3_finalize(st);
     return timer.nsecsElapsed() / 1e6;
 }
 
@@ -128,10 +194,8 @@ void BM_NavigatorPressAndRowClick(benchmark::State &state)
     WindowUp();
     QTest::qWait(50);
     auto *prior = MainFrm->findChild<QToolButton *>(QStringLiteral("MainDBNavPrior"));
-    sqlite3 *db = nullptr;
-    sqlite3_open_v2(g_file.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-    sqlite3_stmt *lookup = nullptr;
-    sqlite3_prepare_v2(db, "SELECT * FROM EquipmentTable WHERE SerialNumber = ?", -1, &lookup, nullptr);
+    sqlite3 *db = BareOpen();
+    qint64 bareCurrent = BareRun(db, "SELECT max(rowid) FROM DownloadReqTable");
 
     double pressTotal = 0, clickTotal = 0, plainTotal = 0, pressWorst = 0, clickWorst = 0;
     qint64 n = 0;
@@ -153,7 +217,7 @@ void BM_NavigatorPressAndRowClick(benchmark::State &state)
         if (dmDataBase->L3DownLoadTbl->RecNo() != current + 1)
             state.SkipWithError("the click did not select its row");
 
-        plainTotal += PlainAnswerMs(db, lookup);
+        plainTotal += PlainAnswerMs(db, bareCurrent);
         pressTotal += press;
         clickTotal += click;
         pressWorst = std::max(pressWorst, press);
@@ -167,7 +231,6 @@ void BM_NavigatorPressAndRowClick(benchmark::State &state)
     state.counters["click_worst_ms"] = clickWorst;
     state.counters["plain_ms"] = plainTotal / double(n);
     state.counters["ratio_press_vs_plain"] = pressTotal / plainTotal;
-    sqlite3_finalize(lookup);
     sqlite3_close(db);
     WindowDown();
 }

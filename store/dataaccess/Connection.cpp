@@ -131,6 +131,14 @@ void RaiseEngineError(sqlite3 *db, int rc, const QString &context)
 {
     const QString engine = db ? EngineMessage(db) : QString::fromUtf8(sqlite3_errstr(rc));
     QString message;
+    if (rc == SQLITE_BUSY_SNAPSHOT) {
+        // Our own read held an old state of the file; no other program holds a lock.
+        message = QStringLiteral("The database changed while this program was still reading it, and the "
+                                 "change could not be written (%1).").arg(engine);
+        if (!context.isEmpty())
+            message += QStringLiteral(" in statement: ") + context.trimmed();
+        throw EEngineError(message, rc);
+    }
     switch (rc & 0xff) {
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
@@ -300,6 +308,25 @@ bool CannotWrite(int rc)
            primary == SQLITE_AUTH;
 }
 
+// A read-only session leaves the journal's shared-memory file (and any log) with the read-only
+// mode of the database file. When the database and its folder can be written, such a file is
+// given the database's mode again; returns the first one that still cannot be written.
+QString UnwritableJournal(const QString &file)
+{
+    const QFileInfo database(file);
+    if (!database.isWritable() || !QFileInfo(database.absolutePath()).isWritable())
+        return QString();
+    for (const char *suffix : {"-wal", "-shm"}) {
+        const QString journal = file + QLatin1String(suffix);
+        if (!QFileInfo::exists(journal) || QFileInfo(journal).isWritable())
+            continue;
+        QFile::setPermissions(journal, QFile::permissions(file));
+        if (!QFileInfo(journal).isWritable())
+            return journal;
+    }
+    return QString();
+}
+
 }  // namespace
 
 void Connection::OpenHandle(const QString &file, bool readOnly, bool immutable)
@@ -349,24 +376,31 @@ void Connection::Open()
 
     m_readOnly = false;
     m_readOnlyReason.clear();
-    int failed = SQLITE_OK;
-    try {
-        OpenHandle(file, false, false);
-        Configure(file);
-    } catch (const EEngineError &e) {
-        ReleaseHandle();
-        if (!CannotWrite(e.Code()))
-            throw;
-        failed = e.Code();
+    const QString folder = info.absolutePath();
+    // The engine takes a journal file it cannot write as a reason to read only, without a word.
+    const QString lockedJournal = UnwritableJournal(file);
+    int failed = lockedJournal.isEmpty() ? SQLITE_OK : SQLITE_READONLY;
+    if (failed == SQLITE_OK) {
+        try {
+            OpenHandle(file, false, false);
+            Configure(file);
+        } catch (const EEngineError &e) {
+            ReleaseHandle();
+            if (!CannotWrite(e.Code()))
+                throw;
+            failed = e.Code();
+        }
     }
     if (failed != SQLITE_OK) {
         // Say what cannot be written, and open the file for browsing.
-        const QString folder = info.absolutePath();
         m_readOnlyReason = !info.isWritable()
             ? QStringLiteral("The database file '%1' cannot be written (the file is read-only).").arg(file)
             : !QFileInfo(folder).isWritable()
                 ? QStringLiteral("The database file '%1' cannot be written: its folder '%2' cannot be written.")
                       .arg(file, folder)
+            : !lockedJournal.isEmpty()
+                ? QStringLiteral("The database file '%1' cannot be written: its journal file '%2' cannot be written.")
+                      .arg(file, lockedJournal)
                 : QStringLiteral("The database file '%1' cannot be written.").arg(file);
         m_readOnlyReason += QStringLiteral(" It is opened read-only, so its records can be viewed but not changed.");
         try {
@@ -486,6 +520,8 @@ void Connection::BeginTransaction()
 {
     if (InTransaction())
         throw EDatabaseError(QStringLiteral("A transaction is already open on the database."));
+    // The write lock is taken on the newest state of the file, not on a snapshot a read kept.
+    ReleaseReads();
     // A full sync for the commit that ends it (the level cannot change inside a transaction): a
     // power cut after the commit cannot take the work back.
     Execute(QStringLiteral("PRAGMA synchronous=FULL"));
@@ -576,7 +612,7 @@ qint64 Connection::Execute(const QString &sql, const std::function<void(SqlState
             if (bind)
                 bind(st);
             try {
-                while (st.Step()) {
+                while (StepWrite(st)) {
                 }
             } catch (...) {
                 TablesChanged(deleted, updated, by);
@@ -588,6 +624,59 @@ qint64 Connection::Execute(const QString &sql, const std::function<void(SqlState
     if (sqlite3_total_changes64(db) != before)
         TablesChanged(deleted, updated, by);
     return sqlite3_total_changes64(db) - before;
+}
+
+void Connection::ReleaseReads()
+{
+    const QList<DataSet *> sets = m_dataSets;
+    for (DataSet *ds : sets)
+        ds->ReleaseRead();
+}
+
+bool Connection::ReadOpen() const
+{
+    if (!m_db)
+        return false;
+    for (sqlite3_stmt *st = sqlite3_next_stmt(m_db, nullptr); st; st = sqlite3_next_stmt(m_db, st))
+        if (sqlite3_stmt_busy(st))
+            return true;
+    return false;
+}
+
+void Connection::ReadLeftOpen()
+{
+    if (m_releaseQueued)
+        return;
+    m_releaseQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_releaseQueued = false;
+            ReleaseReads();
+        },
+        Qt::QueuedConnection);
+}
+
+bool Connection::StepWrite(SqlStatement &st)
+{
+    // Another program's commit after our snapshot was taken makes every try on that snapshot fail
+    // at once; a fresh one is taken by running the statement again.
+    constexpr int kStaleSnapshotTries = 3;
+    sqlite3_stmt *h = st.Handle();
+    const bool writes = !sqlite3_stmt_readonly(h);
+    for (int attempt = 1;; ++attempt) {
+        if (writes && !InTransaction() && !sqlite3_stmt_busy(h))
+            ReleaseReads();
+        const int rc = sqlite3_step(h);
+        if (rc == SQLITE_ROW)
+            return true;
+        if (rc == SQLITE_DONE)
+            return false;
+        sqlite3_reset(h);
+        if (rc == SQLITE_BUSY_SNAPSHOT && attempt < kStaleSnapshotTries)
+            continue;
+        RaiseEngineError(m_db, rc);
+    }
 }
 
 void Connection::Register(DataSet *ds)

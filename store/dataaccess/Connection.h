@@ -105,6 +105,16 @@ public:
     void SetBusyTimeout(int ms);
 
     sqlite3 *Handle() const;           // raises when not connected
+    // Between operator actions no statement may stay part-way through its rows: its read would pin
+    // an old snapshot that a later write cannot leave (and that blocks a checkpoint). Each data
+    // set that stopped part-way ends its read here and keeps the rows it holds; this runs when
+    // control returns to the event loop and before every write.
+    void ReleaseReads();
+    // True while a statement on the handle is part-way through its rows.
+    bool ReadOpen() const;
+    // Steps a statement that writes: reads of our own are ended first, and a write that meets a
+    // snapshot made stale by another program's commit is run again on a fresh one.
+    bool StepWrite(SqlStatement &st);
     // Runs every statement of sql as written (no Jet translation); bind fills each statement's
     // parameters. Tables on the connection whose rows were deleted re-read their rows; returns
     // the rows affected.
@@ -118,8 +128,11 @@ signals:
 private:
     friend class DataSet;
     friend class Table;
+    friend class Query;
     void Register(DataSet *ds);
     void Unregister(DataSet *ds);
+    // A data set stopped part-way through its statement: its read ends at the event loop.
+    void ReadLeftOpen();
     void ReleaseHandle();
     void OpenHandle(const QString &file, bool readOnly, bool immutable);
     void Configure(const QString &file);
@@ -134,6 +147,7 @@ private:
     QString m_readOnlyReason;
     int m_busyTimeout = 5000;
     QList<DataSet *> m_dataSets;
+    bool m_releaseQueued = false;
     // Tables a statement being prepared deletes from / updates (lower case), while recording.
     bool m_recording = false;
     QSet<QString> m_deletes;

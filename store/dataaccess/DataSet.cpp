@@ -102,6 +102,23 @@ QVariant ReadColumn(const Field &field, sqlite3_stmt *st, int column)
     }
 }
 
+// An ASCII text into a string that no one else holds, in the room it already has: a kept row's
+// slot is filled again row after row without an allocation. False when that cannot be done.
+bool AsciiInto(QString &to, const char *text, int n)
+{
+    if (!to.isDetached() || to.capacity() < n)
+        return false;
+    to.resize(n);
+    char16_t *d = reinterpret_cast<char16_t *>(to.data());
+    for (int i = 0; i < n; ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x80)
+            return false;  // the caller replaces the whole string
+        d[i] = char16_t(c);
+    }
+    return true;
+}
+
 QString QuoteName(const QString &name)
 {
     QString n = name;
@@ -693,7 +710,7 @@ QVariant DataSet::CurrentValue(int field)
     if (m_state == dsInactive || m_pos < 0)
         return QVariant();
     const RowValues *row = DoRow(m_pos);
-    return row ? row->value(field) : QVariant();
+    return row && field >= 0 && field < row->size() ? row->at(field) : QVariant();
 }
 
 void DataSet::AssignValue(int field, const QVariant &value)
@@ -968,7 +985,7 @@ qint64 Table::DoInsert(qint64 row, const RowValues &values, const std::vector<bo
             .arg(QuoteName(m_realName), cols.join(u','), marks.join(u','));
     });
     BindAssigned(st, values, assigned);
-    st.Step();
+    m_connection->StepWrite(st);
     st.Reset();
     const qint64 id = sqlite3_last_insert_rowid(Db());
     m_cache.remove(id);
@@ -1007,7 +1024,7 @@ void Table::DoUpdate(qint64 row, const RowValues &values, const std::vector<bool
     });
     BindAssigned(st, values, assigned);
     st.Bind(int(std::count(assigned.begin(), assigned.end(), true)) + 1, id);
-    st.Step();
+    m_connection->StepWrite(st);
     st.Reset();
     m_cache.remove(id);
     if (sqlite3_changes(Db()) == 0)
@@ -1023,7 +1040,7 @@ void Table::DoDelete(qint64 row)
         m_delete = SqlStatement(Db(), QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(QuoteName(m_realName)));
     m_delete.Reset();
     m_delete.Bind(1, id);
-    m_delete.Step();
+    m_connection->StepWrite(m_delete);
     m_delete.Reset();
     emit AboutToRemoveRow(row);
     if (row < qint64(m_ids.size()))
@@ -1160,11 +1177,11 @@ void Query::StatementChanged()
     m_params = std::move(params);
 }
 
-void Query::BindParams(SqlStatement &st) const
+void Query::BindParams(SqlStatement &st, int count) const
 {
     // The statement's own parameters decide: each needs a value, whatever the spelling.
     sqlite3_stmt *h = st.Handle();
-    const int n = sqlite3_bind_parameter_count(h);
+    const int n = count < 0 ? sqlite3_bind_parameter_count(h) : count;
     for (int i = 1; i <= n; ++i) {
         const char *spelled = sqlite3_bind_parameter_name(h, i);
         if (!spelled)
@@ -1226,7 +1243,23 @@ void Query::DoOpen()
         const FieldType t = decl ? TypeFromDeclaration(QString::fromUtf8(decl), size) : ftUnknown;
         AddFieldObject(name, t, size, true);
     }
+    m_kinds.clear();
+    for (int i = 0; i < n; ++i) {
+        const FieldType t = Fields(i)->DataType();
+        m_kinds.push_back(IsIntegerType(t) ? ColumnKind::Integer
+                          : t == ftFloat    ? ColumnKind::Float
+                          : t == ftString   ? ColumnKind::Text
+                          : t == ftDateTime ? ColumnKind::Date
+                                            : ColumnKind::Other);
+    }
+    ForgetRows();
+}
+
+void Query::ForgetRows()
+{
+    m_reading = nullptr;
     m_rows.clear();
+    m_first = 0;
     m_rowsBase = 0;
     m_next = 0;
     m_done = false;
@@ -1235,69 +1268,167 @@ void Query::DoOpen()
 
 void Query::DoClose()
 {
+    ForgetRows();
     m_stmt = SqlStatement();
+    m_fromRow = SqlStatement();
+    m_fromRowTried = false;
     m_text.clear();
-    m_rows.clear();
-    m_rowsBase = 0;
-    m_next = 0;
-    m_done = false;
-    m_total = -1;
+    m_kinds.clear();
     ClearFields();
+}
+
+void Query::ReleaseRead()
+{
+    if (!m_reading)
+        return;
+    sqlite3_reset(m_reading->Handle());
+    m_reading = nullptr;
 }
 
 void Query::Seek(qint64 start)
 {
-    // A statement only reads forward: a row behind the kept ones, or far ahead, is reached by a
-    // new statement that skips to it inside the engine instead of replaying every row here.
-    SqlStatement st;
-    if (start > 0) {
-        try {
-            st = SqlStatement(Db(), QStringLiteral("SELECT * FROM (%1) LIMIT -1 OFFSET %2").arg(m_text).arg(start));
-        } catch (const EDatabaseError &) {
-            st = SqlStatement();  // not a plain select (a pragma): read up from the start
-        }
-    }
-    if (st.IsNull()) {
-        st = SqlStatement(Db(), m_text);
-        start = 0;
-    }
-    m_stmt = std::move(st);
-    BindParams(m_stmt);
-    m_rows.clear();
+    ReleaseRead();
+    m_first = 0;
     m_rowsBase = start;
     m_next = start;
     m_done = false;
 }
 
+void Query::Resume()
+{
+    // A statement only reads forward: reading on after a reset, or from a row behind the kept
+    // ones, runs it again from that row, which the engine skips to without handing rows out.
+    SqlStatement *st = &m_stmt;
+    if (m_next > 0) {
+        if (!m_fromRowTried) {
+            m_fromRowTried = true;
+            try {
+                m_fromRow = SqlStatement(Db(), QStringLiteral("SELECT * FROM (%1) LIMIT -1 OFFSET ?").arg(m_text));
+            } catch (const EDatabaseError &) {
+                m_fromRow = SqlStatement();  // not a plain select (a pragma): read up from the start
+            }
+        }
+        if (!m_fromRow.IsNull())
+            st = &m_fromRow;
+    }
+    sqlite3_reset(st->Handle());
+    if (st == &m_fromRow) {
+        const int offset = sqlite3_bind_parameter_count(m_fromRow.Handle());
+        BindParams(m_fromRow, offset - 1);
+        m_fromRow.Bind(offset, m_next);
+    }
+    m_reading = st;
+    m_connection->ReadLeftOpen();
+    if (st == &m_stmt) {
+        for (qint64 skipped = 0; skipped < m_next; ++skipped)
+            if (!m_stmt.Step()) {
+                m_reading = nullptr;
+                m_done = true;
+                m_total = skipped;
+                return;
+            }
+    }
+}
+
+// One column into a kept value, by the kind decided for the column; the slot's storage is
+// reused where the type stays. Anything unusual goes through ReadColumn.
+inline void Query::ReadInto(QVariant &out, ColumnKind kind, const Field &field, sqlite3_stmt *st, int column)
+{
+    using enum ColumnKind;
+    // One call that takes the connection's lock instead of two or three per column; the value is
+    // read at once, on the one thread that uses the connection.
+    sqlite3_value *value = sqlite3_column_value(st, column);
+    const int type = sqlite3_value_type(value);
+    if (type == SQLITE_NULL) {
+        if (out.isValid())
+            out = QVariant();
+        return;
+    }
+    switch (kind) {
+    case Integer:
+        if (type == SQLITE_INTEGER) {
+            out.setValue(qlonglong(sqlite3_value_int64(value)));
+            return;
+        }
+        break;
+    case Float:
+        if (type == SQLITE_FLOAT) {
+            out.setValue(sqlite3_value_double(value));
+            return;
+        }
+        break;
+    case Text:
+        if (type == SQLITE_TEXT) {
+            const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(value));
+            const int n = sqlite3_value_bytes(value);
+            if (out.typeId() != QMetaType::QString || !AsciiInto(*static_cast<QString *>(out.data()), text, n))
+                out.setValue(QString::fromUtf8(text, n));
+            return;
+        }
+        break;
+    case Date:
+        if (type == SQLITE_TEXT) {
+            const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(value));
+            const int n = sqlite3_value_bytes(value);
+            const QDateTime d = JetSql::DateTimeFromStorage(text, n);
+            if (d.isValid())
+                out.setValue(d);
+            else
+                out.setValue(QString::fromUtf8(text, n));
+            return;
+        }
+        break;
+    case Other:
+        break;
+    }
+    out = ReadColumn(field, st, column);
+}
+
 bool Query::StepRow()
 {
+    if (!m_reading) {
+        Resume();
+        if (m_done)
+            return false;
+    }
     try {
-        if (!m_stmt.Step()) {
+        if (!m_reading->Step()) {
+            m_reading = nullptr;
             m_done = true;
             m_total = m_next;
             return false;
         }
     } catch (...) {
         // The engine restarts a failed statement: the query closes so that no row is read twice.
+        m_reading = nullptr;
         if (Active())
             Close();
         throw;
     }
-    RowValues values(FieldCount());
-    sqlite3_stmt *h = m_stmt.Handle();
-    for (int i = 0; i < FieldCount(); ++i)
-        values[i] = ReadColumn(*Fields(i), h, i);
-    m_rows.push_back(std::move(values));
-    ++m_next;
-    if (m_rows.size() > kQueryWindow) {
-        m_rows.pop_front();
+    const qint64 kept = m_next - m_rowsBase;
+    size_t slot = 0;
+    if (kept == qint64(kQueryWindow)) {
+        slot = m_first;
+        m_first = (m_first + 1) % kQueryWindow;
         ++m_rowsBase;
+    } else {
+        slot = (m_first + size_t(kept)) % kQueryWindow;
+        if (slot == m_rows.size())
+            m_rows.emplace_back(FieldCount());
     }
+    QVariant *values = m_rows[slot].data();
+    sqlite3_stmt *h = m_reading->Handle();
+    const int n = FieldCount();
+    for (int i = 0; i < n; ++i)
+        ReadInto(values[i], m_kinds[size_t(i)], *Fields(i), h, i);
+    ++m_next;
     return true;
 }
 
 const RowValues *Query::DoRow(qint64 row)
 {
+    if (row >= m_rowsBase && row < m_next)
+        return &m_rows[(m_first + size_t(row - m_rowsBase)) % kQueryWindow];
     if (row < 0 || m_stmt.IsNull() || (m_total >= 0 && row >= m_total))
         return nullptr;
     // Behind the kept rows, or further ahead than they reach: seek to keep the row mid-window.
@@ -1306,7 +1437,7 @@ const RowValues *Query::DoRow(qint64 row)
     while (m_next <= row && !m_done && StepRow()) {
     }
     if (row >= m_rowsBase && row < m_next)
-        return &m_rows[size_t(row - m_rowsBase)];
+        return &m_rows[(m_first + size_t(row - m_rowsBase)) % kQueryWindow];
     return nullptr;
 }
 

@@ -24,9 +24,11 @@
 //               ->SetValue(v) for each ":x" placeholder: values from outside go in as parameters,
 //               never into the text; every parameter of the statement needs a value. Open runs a
 //               SELECT and reads it forward; a window of rows around the cursor is kept, and a row
-//               outside it is reached by a seek inside the engine. A statement failing on a later
-//               row closes the query. ExecSQL returns rows affected; tables whose rows it deleted
-//               re-read their rows.
+//               outside it is reached by a seek inside the engine. The statement is reset when
+//               control returns to the event loop and before a write (Connection::ReleaseReads),
+//               so no read outlasts an operator action; reading on runs it again from the next
+//               row. A statement failing on a later row closes the query. ExecSQL returns rows
+//               affected; tables whose rows it deleted re-read their rows.
 //               Jet wording ("delete * from", the FORMAT day range) is translated in
 //               JetSql::Translate; FORMAT(date, pattern) is a function of the connection ("/" = the
 //               user's date separator, JetSql::FormatDateTime formats the program's side alike).
@@ -44,7 +46,6 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVector>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <map>
@@ -209,6 +210,8 @@ protected:
     virtual void DoDelete(qint64 row);
     // Position of the first row whose field equals value, or -1.
     virtual qint64 DoLocate(int field, const QVariant &value);
+    // Ends a statement left part-way through its rows; the rows held stay readable.
+    virtual void ReleaseRead() {}
 
     Field *AddFieldObject(const QString &name, FieldType type, int size, bool readOnly);
     void ClearFields();
@@ -318,20 +321,34 @@ protected:
     void DoClose() override;
     qint64 DoCount() override;
     const RowValues *DoRow(qint64 row) override;
+    void ReleaseRead() override;
 
 private:
+    // How a column is read, decided once when the statement is prepared.
+    enum class ColumnKind : unsigned char { Integer, Float, Text, Date, Other };
+
+    static void ReadInto(QVariant &out, ColumnKind kind, const Field &field, sqlite3_stmt *st, int column);
     void StatementChanged();
-    void BindParams(SqlStatement &st) const;
+    // Binds the first count parameters (all when count < 0) from the query's parameters.
+    void BindParams(SqlStatement &st, int count = -1) const;
     void Seek(qint64 start);
+    void Resume();
     bool StepRow();
+    void ForgetRows();
 
     SqlLines m_sql;
     std::vector<std::unique_ptr<Param>> m_params;
     QString m_text;                             // the statement as run (translated)
     SqlStatement m_stmt;
-    std::deque<RowValues> m_rows;               // a window of the result around the rows read
-    qint64 m_rowsBase = 0;                      // position of m_rows.front()
-    qint64 m_next = 0;                          // position the statement yields next
+    SqlStatement m_fromRow;                     // the statement from a row on (OFFSET ?), made on first need
+    bool m_fromRowTried = false;
+    SqlStatement *m_reading = nullptr;          // the statement part-way through its rows, if any
+    std::vector<ColumnKind> m_kinds;
+    // A window of the result around the rows read: a ring of slots reused row after row.
+    std::vector<RowValues> m_rows;
+    size_t m_first = 0;                         // slot of row m_rowsBase
+    qint64 m_rowsBase = 0;
+    qint64 m_next = 0;                          // the row after the last one kept
     bool m_done = false;
     qint64 m_total = -1;
 };

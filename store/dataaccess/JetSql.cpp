@@ -218,7 +218,16 @@ QDateTime DateTimeFromStorage(const char *utf8, qsizetype length)
     DateFields f;
     if (!ParseStorage(utf8, length, f))
         return QDateTime();
-    return WallClock(QDate(f.year, f.month, f.day), QTime(f.hour, f.minute, f.second));
+    // Every batch row holds two dates: they are built from the days since the epoch (the civil
+    // calendar's count) rather than through QDate and QTime, which cost several times more.
+    const int y = f.month <= 2 ? f.year - 1 : f.year;
+    const int era = (y >= 0 ? y : y - 399) / 400;
+    const int yearOfEra = y - era * 400;
+    const int dayOfYear = (153 * (f.month + (f.month > 2 ? -3 : 9)) + 2) / 5 + f.day - 1;
+    const int dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    const qint64 days = qint64(era) * 146097 + dayOfEra - 719468;
+    const qint64 seconds = days * 86400 + f.hour * 3600 + f.minute * 60 + f.second;
+    return QDateTime::fromMSecsSinceEpoch(seconds * 1000, Qt::UTC);
 }
 
 QDateTime DateTimeFromStorage(const QString &text)

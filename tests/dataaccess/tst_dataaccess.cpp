@@ -81,6 +81,50 @@ int AsUnprivilegedUser(const std::function<int()> &check)
     return WIFEXITED(status) ? WEXITSTATUS(status) : 98;
 }
 
+// Another program on the same file, through the bare C API: a reporting script's read, a
+// checkpoint, a commit of its own.
+struct OutsideConnection {
+    sqlite3 *db = nullptr;
+    explicit OutsideConnection(const QString &file)
+    {
+        sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+        sqlite3_busy_timeout(db, 100);
+    }
+    ~OutsideConnection() { sqlite3_close(db); }
+    // The first column of the statement's first row; -1 when it fails.
+    qint64 Value(const char *sql)
+    {
+        sqlite3_stmt *st = nullptr;
+        qint64 value = -1;
+        if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+            value = sqlite3_column_int64(st, 0);
+        sqlite3_finalize(st);
+        return value;
+    }
+    bool Exec(const char *sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+    // What an outside read and a checkpoint meet: the busy column of a TRUNCATE checkpoint.
+    qint64 ReadAndCheckpoint()
+    {
+        Value("select count(*) from EventTable");
+        return Value("PRAGMA wal_checkpoint(TRUNCATE)");
+    }
+};
+
+// rowid of every row of a statement, read bare.
+std::vector<qint64> BareRowIds(const QString &file, const QString &sql)
+{
+    std::vector<qint64> ids;
+    sqlite3 *raw = nullptr;
+    sqlite3_open(file.toUtf8().constData(), &raw);
+    sqlite3_stmt *st = nullptr;
+    sqlite3_prepare_v2(raw, sql.toUtf8().constData(), -1, &st, nullptr);
+    while (sqlite3_step(st) == SQLITE_ROW)
+        ids.push_back(sqlite3_column_int64(st, 0));
+    sqlite3_finalize(st);
+    sqlite3_close(raw);
+    return ids;
+}
+
 }  // namespace
 
 class TestDataAccess : public QObject {
@@ -138,6 +182,13 @@ private slots:
     void numberingColumnMustBeTheRowId_data();
     void numberingColumnMustBeTheRowId();
     void tablesWithManyColumnsPost();
+    void noReadOutlastsTheAction_data();
+    void noReadOutlastsTheAction();
+    void writesAfterAnOutsideCommitMidRead_data();
+    void writesAfterAnOutsideCommitMidRead();
+    void staleReadOfOursIsNotCalledAnotherProgramsLock();
+    void readOnlySessionLeavesTheDatabaseWritable_data();
+    void readOnlySessionLeavesTheDatabaseWritable();
 };
 
 void TestDataAccess::badFilesFailAndStayUntouched_data()
@@ -1279,6 +1330,215 @@ void TestDataAccess::tablesWithManyColumnsPost()
                                "coalesce(c69, '-'), ';') from Wide"));
     q.Open();
     QCOMPARE(q.Fields(0)->AsString(), QStringLiteral("-,5,1069;1003,-,-;-,-,1069"));
+}
+
+void TestDataAccess::noReadOutlastsTheAction_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QList<qint64>>("reads");  // rows read in the action, in order (-1: Last)
+    const QString sorted = QStringLiteral("SELECT rowid AS r, * FROM EventTable ORDER BY DownLoad DESC, rowid");
+    QTest::newRow("opened only") << sorted << QList<qint64>{};
+    QTest::newRow("a screen of rows") << sorted << QList<qint64>{0, 1, 2, 30};
+    QTest::newRow("far past the window") << sorted << QList<qint64>{7000};
+    QTest::newRow("back behind the window") << sorted << QList<qint64>{9000, 10};
+    QTest::newRow("to the end") << sorted << QList<qint64>{-1};
+    QTest::newRow("with a parameter") << QStringLiteral("SELECT rowid AS r FROM EventTable WHERE DownLoad = :D")
+                                      << QList<qint64>{3, 500};
+    QTest::newRow("not a plain select") << QStringLiteral("PRAGMA table_info(EventTable)") << QList<qint64>{1, 3};
+}
+
+void TestDataAccess::noReadOutlastsTheAction()
+{
+    QFETCH(QString, sql);
+    QFETCH(QList<qint64>, reads);
+    const QString file = DatabaseFixture::MakeDatabase(DatabaseFixture::TempDir() + QStringLiteral("/r.mdb"));
+    DatabaseFixture::Fill(file, 4, 12000);
+    QString bareSql = sql;
+    bareSql.replace(QLatin1String(":D"), QLatin1String("2"));
+    const std::vector<qint64> bare = BareRowIds(file, bareSql);
+    Db db(file);
+    Query q(&db.connection);
+    q.SQL().Add(sql);
+    if (q.FindParam(QStringLiteral("D")))
+        q.ParamByName(QStringLiteral("D"))->SetValue(2);
+    OutsideConnection outside(file);
+
+    q.Open();
+    for (const qint64 row : reads) {
+        if (row < 0)
+            q.Last();
+        else
+            QVERIFY(q.MoveTo(row));
+        QCOMPARE(q.Fields(0)->AsInteger(), bare[size_t(q.RecNo())]);
+    }
+    // The action is over when control is back in the event loop.
+    QCoreApplication::processEvents();
+    QVERIFY(!db.connection.ReadOpen());
+    QVERIFY(outside.Exec("INSERT INTO EquipmentTable (SerialNumber) VALUES ('outside')"));
+    QCOMPARE(outside.ReadAndCheckpoint(), qint64(0));
+
+    // The next action reads on from where it was, and writes.
+    const qint64 at = q.RecNo();
+    for (qint64 row = at; row < std::min<qint64>(at + 3000, qint64(bare.size())); ++row) {
+        QVERIFY(q.MoveTo(row));
+        QCOMPARE(q.Fields(0)->AsInteger(), bare[size_t(row)]);
+    }
+    QVERIFY(!q.MoveTo(qint64(bare.size())));
+    QVERIFY(db.AddDownload(QStringLiteral("after")) > 0);
+    QCoreApplication::processEvents();
+    QCOMPARE(outside.ReadAndCheckpoint(), qint64(0));
+}
+
+void TestDataAccess::writesAfterAnOutsideCommitMidRead_data()
+{
+    QTest::addColumn<QString>("write");
+    QTest::newRow("table post") << "post";
+    QTest::newRow("table delete") << "delete";
+    QTest::newRow("statement") << "exec";
+    QTest::newRow("transaction") << "transaction";
+}
+
+// Inside one action a query may be part-way through its rows when another program commits: a
+// write of ours then still goes through, on the newest state of the file.
+void TestDataAccess::writesAfterAnOutsideCommitMidRead()
+{
+    QFETCH(QString, write);
+    const QString file = DatabaseFixture::MakeDatabase(DatabaseFixture::TempDir() + QStringLiteral("/w.mdb"));
+    DatabaseFixture::Fill(file, 3, 5000);
+    const QString sql = QStringLiteral("SELECT rowid AS r FROM EventTable ORDER BY rowid DESC");
+    const std::vector<qint64> bare = BareRowIds(file, sql);
+    Db db(file);
+    db.AddDownload(QStringLiteral("first"));
+    Query q(&db.connection);
+    q.SQL().Add(sql);
+    q.Open();
+    QVERIFY(q.MoveTo(100));
+    QVERIFY(db.connection.ReadOpen());
+    OutsideConnection outside(file);
+    QVERIFY(outside.Exec("INSERT INTO EquipmentTable (SerialNumber) VALUES ('outside')"));
+
+    if (write == QLatin1String("post")) {
+        db.downloads.Append();
+        db.downloads.FieldByName(QStringLiteral("DovraID"))->SetValue(QStringLiteral("second"));
+        db.downloads.Post();
+    } else if (write == QLatin1String("delete")) {
+        db.downloads.First();
+        db.downloads.Delete();
+    } else if (write == QLatin1String("exec")) {
+        QCOMPARE(db.connection.Execute(QStringLiteral("UPDATE EquipmentTable SET Description = 'seen'")), qint64(1));
+    } else {
+        db.connection.BeginTransaction();
+        db.connection.Execute(QStringLiteral("INSERT INTO EquipmentTable (SerialNumber) VALUES ('ours')"));
+        db.connection.CommitTransaction();
+    }
+    QCOMPARE(outside.Value("select count(*) from EquipmentTable"), write == QLatin1String("transaction") ? 2 : 1);
+    for (qint64 row = 100; row < 3000; ++row) {
+        QVERIFY(q.MoveTo(row));
+        QCOMPARE(q.Fields(0)->AsInteger(), bare[size_t(row)]);
+    }
+}
+
+void TestDataAccess::staleReadOfOursIsNotCalledAnotherProgramsLock()
+{
+    Db db;
+    db.AddDownload(QStringLiteral("a"));
+    db.AddDownload(QStringLiteral("b"));
+    // A statement of no data set, left part-way: nothing can end its read but its owner.
+    SqlStatement reading(db.connection.Handle(), QStringLiteral("SELECT DovraID FROM DownloadReqTable"));
+    QVERIFY(reading.Step());
+    OutsideConnection outside(db.file);
+    QVERIFY(outside.Exec("INSERT INTO EquipmentTable (SerialNumber) VALUES ('outside')"));
+    try {
+        db.connection.Execute(QStringLiteral("INSERT INTO EquipmentTable (SerialNumber) VALUES ('ours')"));
+        QFAIL("a write on a stale snapshot went through");
+    } catch (const EEngineError &e) {
+        QCOMPARE(e.Code(), SQLITE_BUSY_SNAPSHOT);
+        QVERIFY2(!e.Message().contains(QLatin1String("another program")), qPrintable(e.Message()));
+    }
+    reading.Reset();
+    db.connection.Execute(QStringLiteral("INSERT INTO EquipmentTable (SerialNumber) VALUES ('ours')"));
+    QCOMPARE(outside.Value("select count(*) from EquipmentTable"), qint64(2));
+}
+
+void TestDataAccess::readOnlySessionLeavesTheDatabaseWritable_data()
+{
+    QTest::addColumn<bool>("journalOurs");
+    QTest::newRow("journal files left by our read-only session") << true;
+    QTest::newRow("shared-memory file of another user") << false;
+}
+
+void TestDataAccess::readOnlySessionLeavesTheDatabaseWritable()
+{
+    QFETCH(bool, journalOurs);
+    if (!journalOurs && geteuid() != 0)
+        QSKIP("a file of another user needs a run as root");
+    // A folder the unprivileged user owns, as an operator's database folder is.
+    QTemporaryDir base(QDir::tempPath() + QStringLiteral("/hv-shm-XXXXXX"));
+    QVERIFY(base.isValid());
+    const QString file = base.path() + QStringLiteral("/HVLLoggerDB.mdb");
+    DatabaseFixture::MakeDatabase(file);
+    if (geteuid() == 0) {
+        QVERIFY(chown(qPrintable(base.path()), 65534, 65534) == 0);
+        QVERIFY(chown(qPrintable(file), 65534, 65534) == 0);
+    }
+    if (!journalOurs) {
+        QFile shm(file + QStringLiteral("-shm"));
+        QVERIFY(shm.open(QIODevice::WriteOnly));
+        shm.close();
+        QFile::setPermissions(shm.fileName(), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+    }
+    const int failed = AsUnprivilegedUser([&] {
+        const QFile::Permissions writable = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
+        if (journalOurs) {
+            {
+                Db db(file);
+                db.AddDownload(QStringLiteral("kept"));
+            }
+            QFile::setPermissions(file, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+            Db db(file);
+            db.connection.Open();
+            if (!db.connection.ReadOnly())
+                return 1;
+            db.downloads.Open();
+            if (db.downloads.RecordCount() != 1)
+                return 2;
+            db.connection.Close();
+            // The session left its shared-memory file behind, read-only like the database.
+            const QFileInfo shm(file + QStringLiteral("-shm"));
+            if (!shm.exists() || shm.isWritable())
+                return 3;
+        }
+        QFile::setPermissions(file, writable);
+        Db db(file);
+        try {
+            db.connection.Open();
+        } catch (const EDatabaseError &e) {
+            qWarning("%s", qPrintable(e.Message()));
+            return 4;
+        }
+        if (!journalOurs) {
+            // Nothing of ours can make it writable: the start names it.
+            const QString shm = file + QStringLiteral("-shm");
+            if (!db.connection.ReadOnly() || !db.connection.ReadOnlyReason().contains(QStringLiteral("'%1'").arg(shm)))
+                return 5;
+            return 0;
+        }
+        if (db.connection.ReadOnly()) {
+            qWarning("%s", qPrintable(db.connection.ReadOnlyReason()));
+            return 6;
+        }
+        try {
+            db.AddDownload(QStringLiteral("written"));
+            db.connection.BeginTransaction();
+            db.connection.Execute(QStringLiteral("INSERT INTO EquipmentTable (SerialNumber) VALUES ('u')"));
+            db.connection.CommitTransaction();
+        } catch (const EDatabaseError &e) {
+            qWarning("%s", qPrintable(e.Message()));
+            return 7;
+        }
+        return db.downloads.RecordCount() == 2 ? 0 : 8;
+    });
+    QCOMPARE(failed, 0);
 }
 
 QTEST_MAIN(TestDataAccess)
