@@ -149,6 +149,8 @@ void CheckUnitsRegistered(Query &downloads, Table &units)
     // registered: an indexed look-up each inside the engine, without reading every download's row
     // into the query or locating it in the table. The query is then left past its last row and the
     // unit table on the last unit found, as a walk over the downloads would leave them.
+    // The walk's table must be open before the first message, as a walk would find it closed.
+    units.CheckActive();
     const auto quoted = [](QString name) { return u'"' + name.replace(u'"', QLatin1String("\"\"")) + u'"'; };
     SqlStatement check(units.GetConnection()->Handle(),
                        QStringLiteral("SELECT ifnull(DovraID, ''), EXISTS (SELECT 1 FROM %1 WHERE SerialNumber = "

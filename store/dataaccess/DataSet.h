@@ -146,6 +146,7 @@ public:
     void Open();
     void Close();
     bool Active() const { return m_state != dsInactive; }
+    void CheckActive() const;                   // raises on a closed data set
     void SetActive(bool value) { value ? Open() : Close(); }
     State GetState() const { return m_state; }
 
@@ -216,7 +217,6 @@ protected:
     Field *AddFieldObject(const QString &name, FieldType type, int size, bool readOnly);
     void ClearFields();
     sqlite3 *Db() const;
-    void CheckActive() const;
     void CheckBrowseMode();                     // posts a pending edit
     void SetState(State state);
     void SetCurrent(qint64 row, bool bof, bool eof);
