@@ -1,13 +1,16 @@
 // "Read Log File" end to end: one log file of 100,000 records (about 16,700 complete batches),
 // ticked in the window's file list and read by ReadLogFileBTNClick into a database that already
-// holds 1,000,000 batch rows: load, decode, download row, batch rows, count message, backup.
-// Against it, in the same run: decoding the same file and inserting the same rows through one
-// prepared statement in one transaction on a copy of the same database.
-// Target: the import under 1 s.
+// holds the fixture's batch rows: load, decode, download row, batch rows, count message, backup.
 // A second benchmark runs the import's own unit of work without the window: ImportLogFile, one
 // transaction per file (download row, every batch row through the data module's table, durable
-// commit), against the same plain insert. Target: within 2x of it (counter "ratio").
-// Run: build/bench/bench_import   (uses a private HOME under the temp folder)
+// commit). Target: within 1.3x of the bare way (counter "ratio").
+// The bare way, in the same run on a copy of the same database: a C decode of the same file, the
+// download row and the same batch rows by one prepared INSERT each, one transaction, the
+// connection's pragmas, and a full sync at commit as the program makes.
+// Each takes the fixture's batch rows as its argument (100,000, 1,000,000, 3,000,000).
+// Run: build/bench/bench_import --benchmark_filter=StoreStep   (uses a private HOME under the temp folder)
+#include "BenchLargeDatabase.h"
+#include "BenchPlainDecode.h"
 #include "mainwindow/FileListControls.h"
 #include "core/BatchStore.h"
 #include "core/LogRecords.h"
@@ -26,13 +29,12 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
+#include <stdexcept>
 #include <vector>
 
 namespace {
 
 constexpr int kRecords = 100000;
-constexpr int kDownloads = 50000;
-constexpr qint64 kBatchRows = 1000000;
 const QString kLogName = QStringLiteral("HALV00042_240514.hvs");
 
 // Whole batches of six records, then single records up to kRecords.
@@ -72,52 +74,63 @@ qint64 Scalar(sqlite3 *db, const char *sql)
     return v;
 }
 
-// Decoding the file and inserting its rows with one prepared statement in one transaction.
+void Exec(sqlite3 *db, const char *sql)
+{
+    if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+        throw std::runtime_error(sqlite3_errmsg(db));
+}
+
+// The bare import of the file: C decode, the download row, one prepared INSERT for the batch
+// rows, one transaction with a full sync at commit, on the connection's pragmas.
 double PlainSeconds(const QByteArray &log, const QString &file, qint64 *stored)
 {
     sqlite3 *db = nullptr;
     sqlite3_open(file.toUtf8().constData(), &db);
-    sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+    Exec(db, "PRAGMA mmap_size=268435456; PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL");
+    const QByteArray now = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toLatin1();
+    std::vector<BenchPlainDecode::Row> rows;
     QElapsedTimer timer;
     timer.start();
-    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-    sqlite3_exec(db, "INSERT INTO DownloadReqTable (DovraID, DateTime) VALUES ('0042', '2024-05-14 08:00:00')",
-                 nullptr, nullptr, nullptr);
+    Exec(db, "PRAGMA synchronous=FULL; BEGIN IMMEDIATE");
+    sqlite3_stmt *dl = nullptr;
+    sqlite3_prepare_v2(db, "INSERT INTO DownloadReqTable (DovraID, DateTime) VALUES (?,?)", -1, &dl, nullptr);
+    sqlite3_bind_text(dl, 1, "0042", 4, SQLITE_STATIC);
+    sqlite3_bind_text(dl, 2, now.constData(), int(now.size()), SQLITE_STATIC);
+    if (sqlite3_step(dl) != SQLITE_DONE)
+        throw std::runtime_error(sqlite3_errmsg(db));
+    sqlite3_finalize(dl);
     const qint64 key = sqlite3_last_insert_rowid(db);
+    rows.reserve(size_t(log.size() / LogRecordSize / 6 + 1));
+    BenchPlainDecode::Decode(log.constData(), size_t(log.size()), rows);
     sqlite3_stmt *st = nullptr;
     sqlite3_prepare_v2(db, "INSERT INTO EventTable (DateTime, EndDateTime, DownLoad, StartWeight, TotalWeight, "
                            "NoOfBuckets, Product, TruckID) VALUES (?,?,?,?,?,?,?,?)", -1, &st, nullptr);
-    BtchRec_t batch;
-    LogReader reader(batch);
-    reader.ResetForFile();
-    reader.ReadLogData(log, [&](const BatchRow &r) {
-        const QByteArray s = r.DateTime.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toUtf8();
-        const QByteArray e = r.EndDateTime.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toUtf8();
-        const QByteArray product = r.Product.toUtf8();
-        const QByteArray truck = r.TruckID.toUtf8();
-        sqlite3_bind_text(st, 1, s.constData(), int(s.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_text(st, 2, e.constData(), int(e.size()), SQLITE_TRANSIENT);
+    for (const BenchPlainDecode::Row &r : rows) {
+        sqlite3_bind_text(st, 1, r.start, 19, SQLITE_STATIC);
+        sqlite3_bind_text(st, 2, r.end, 19, SQLITE_STATIC);
         sqlite3_bind_int64(st, 3, key);
-        sqlite3_bind_double(st, 4, r.StartWeight);
-        sqlite3_bind_double(st, 5, r.TotalWeight);
-        sqlite3_bind_int(st, 6, r.NoOfBuckets);
-        sqlite3_bind_text(st, 7, product.constData(), int(product.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_text(st, 8, truck.constData(), int(truck.size()), SQLITE_TRANSIENT);
-        sqlite3_step(st);
+        sqlite3_bind_double(st, 4, r.startWeight);
+        sqlite3_bind_double(st, 5, r.totalWeight);
+        sqlite3_bind_int(st, 6, r.buckets);
+        sqlite3_bind_text(st, 7, r.product, -1, SQLITE_STATIC);
+        sqlite3_bind_text(st, 8, r.truck, -1, SQLITE_STATIC);
+        if (sqlite3_step(st) != SQLITE_DONE)
+            throw std::runtime_error(sqlite3_errmsg(db));
         sqlite3_reset(st);
-    });
+    }
     sqlite3_finalize(st);
-    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    Exec(db, "COMMIT; PRAGMA synchronous=NORMAL");
     const double seconds = timer.nsecsElapsed() / 1e9;
     *stored = Scalar(db, "SELECT count(*) FROM EventTable");
     sqlite3_close(db);
     return seconds;
 }
 
-void BM_ReadLogFileIntoMillionRows(benchmark::State &state)
+void BM_ReadLogFileIntoFixture(benchmark::State &state)
 {
     const QByteArray log = MakeLog();
-    const QString cached = DatabaseFixture::CachedDatabase(kDownloads, kBatchRows);
+    const qint64 fixtureRows = state.range(0);
+    const QString cached = BenchLargeDatabase::File(fixtureRows);
     const QString dir = DatabaseFixture::TempDir();
     const QString logFolder = dir + QStringLiteral("/HALVERIN");
     QDir().mkpath(logFolder);
@@ -173,7 +186,7 @@ void BM_ReadLogFileIntoMillionRows(benchmark::State &state)
 
         qint64 stored = 0;
         plainTotal += PlainSeconds(log, plainFile, &stored);
-        if (stored != kBatchRows + batches)
+        if (stored != fixtureRows + batches)
             state.SkipWithError("the plain insert stored a different number of rows");
         QFile::remove(dbFile);
         QFile::remove(plainFile);
@@ -185,12 +198,14 @@ void BM_ReadLogFileIntoMillionRows(benchmark::State &state)
     state.counters["plain_s"] = plainTotal / n;
     state.counters["ratio"] = importTotal / plainTotal;
 }
-BENCHMARK(BM_ReadLogFileIntoMillionRows)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
+BENCHMARK(BM_ReadLogFileIntoFixture)
+    ->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)
+    ->Arg(100000)->Arg(1000000)->Arg(3000000);
 
-void BM_StoreStepIntoMillionRows(benchmark::State &state)
+void BM_StoreStepIntoFixture(benchmark::State &state)
 {
     const QByteArray log = MakeLog();
-    const QString cached = DatabaseFixture::CachedDatabase(kDownloads, kBatchRows);
+    const QString cached = BenchLargeDatabase::File(state.range(0));
     const QString dir = DatabaseFixture::TempDir();
     double stepTotal = 0, plainTotal = 0;
     for (auto _ : state) {
@@ -235,7 +250,9 @@ void BM_StoreStepIntoMillionRows(benchmark::State &state)
     state.counters["plain_s"] = plainTotal / n;
     state.counters["ratio"] = stepTotal / plainTotal;
 }
-BENCHMARK(BM_StoreStepIntoMillionRows)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
+BENCHMARK(BM_StoreStepIntoFixture)
+    ->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)
+    ->Arg(100000)->Arg(1000000)->Arg(3000000);
 
 } // namespace
 
@@ -246,6 +263,9 @@ int main(int argc, char **argv)
     qputenv("HOME", home.path().toUtf8());
     qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toUtf8());
     QDir().mkpath(home.path() + QStringLiteral("/Documents"));
+    // The fixture databases are shared with the other benchmarks in the build folder.
+    if (qEnvironmentVariableIsEmpty("HV_BUILD_DIR"))
+        qputenv("HV_BUILD_DIR", HV_BENCH_BUILD_DIR);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     TApplication app(argc, argv);

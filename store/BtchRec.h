@@ -12,7 +12,8 @@ struct ShortString {
     std::uint8_t Len = 0;
     char Chars[N] = {};
 
-    void Assign(const QByteArray &bytes);   // 8-bit characters, cut to N
+    void Assign(const char *bytes, std::size_t size);   // 8-bit characters, cut to N
+    void Assign(const QByteArray &bytes) { Assign(bytes.constData(), std::size_t(bytes.size())); }
     QByteArray Bytes() const { return QByteArray(Chars, Len); }
 } __attribute__((packed));
 
@@ -61,9 +62,9 @@ static_assert(offsetof(BtchRec_t, TotalWeight) == 1 && offsetof(BtchRec_t, Weigh
 void DecodeLogEventWord(std::uint16_t word, bool &state, LogEventRec_t &rec);
 
 template <std::size_t N>
-void ShortString<N>::Assign(const QByteArray &bytes)
+void ShortString<N>::Assign(const char *bytes, std::size_t size)
 {
-    Len = static_cast<std::uint8_t>(qMin<qsizetype>(bytes.size(), N));
+    Len = static_cast<std::uint8_t>(qMin(size, N));
     for (std::size_t i = 0; i < N; ++i)
-        Chars[i] = i < Len ? bytes[qsizetype(i)] : '\0';
+        Chars[i] = i < Len ? bytes[i] : '\0';
 }
