@@ -28,8 +28,10 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <sqlite3.h>
 #include <stdexcept>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -56,11 +58,18 @@ QByteArray MakeLog()
     return w.Bytes();
 }
 
+// A copy of the fixture, on disk before anything is timed: the kernel's write-back of a fresh
+// copy would otherwise slow whichever side syncs first.
 QString CopyOf(const QString &cached, const QString &dir, const QString &name)
 {
     const QString file = dir + QLatin1Char('/') + name;
     QFile::remove(file);
     QFile::copy(cached, file);
+    const int fd = ::open(file.toLocal8Bit().constData(), O_RDONLY);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
     return file;
 }
 
@@ -208,12 +217,13 @@ void BM_StoreStepIntoFixture(benchmark::State &state)
     const QString cached = BenchLargeDatabase::File(state.range(0));
     const QString dir = DatabaseFixture::TempDir();
     double stepTotal = 0, plainTotal = 0;
+    static int round = 0;
     for (auto _ : state) {
-        state.PauseTiming();
         const QString dbFile = CopyOf(cached, dir, QStringLiteral("step.mdb"));
         const QString plainFile = CopyOf(cached, dir, QStringLiteral("plain.mdb"));
-        qint64 stored = 0;
-        {
+        qint64 stored = 0, plainStored = 0;
+        double stepSeconds = 0;
+        const auto step = [&] {
             TdmDataBase dm;
             dm.OpenDBConnection(dbFile);
             Table *events = dm.L3HalvernEventTbl;
@@ -223,27 +233,30 @@ void BM_StoreStepIntoFixture(benchmark::State &state)
             BtchRec_t batch;
             LogReader reader(batch);
             DataModuleSink sink(dm);
-            state.ResumeTiming();
 
             QElapsedTimer timer;
             timer.start();
             ImportLogFile(dm, reader, log, QStringLiteral("0042"), sink);
-            const double seconds = timer.nsecsElapsed() / 1e9;
+            stepSeconds = timer.nsecsElapsed() / 1e9;
 
-            state.PauseTiming();
-            stepTotal += seconds;
             events->Close();
             events->Open();
             stored = events->RecordCount();
             dm.L3ADOConnection->Close();
-        }
-        qint64 plainStored = 0;
-        plainTotal += PlainSeconds(log, plainFile, &plainStored);
+        };
+        // Turn about, so neither side always meets the disk after the other.
+        const bool plainFirst = round++ % 2 == 1;
+        if (plainFirst)
+            plainTotal += PlainSeconds(log, plainFile, &plainStored);
+        step();
+        if (!plainFirst)
+            plainTotal += PlainSeconds(log, plainFile, &plainStored);
         if (stored != plainStored)
             state.SkipWithError("the store step and the plain insert stored different row counts");
         QFile::remove(dbFile);
         QFile::remove(plainFile);
-        state.ResumeTiming();
+        stepTotal += stepSeconds;
+        state.SetIterationTime(stepSeconds);
     }
     const double n = double(state.iterations());
     state.counters["step_s"] = stepTotal / n;
@@ -251,6 +264,7 @@ void BM_StoreStepIntoFixture(benchmark::State &state)
     state.counters["ratio"] = stepTotal / plainTotal;
 }
 BENCHMARK(BM_StoreStepIntoFixture)
+    ->UseManualTime()
     ->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)
     ->Arg(100000)->Arg(1000000)->Arg(3000000);
 
