@@ -226,8 +226,10 @@ void BM_StoreStepIntoFixture(benchmark::State &state)
         const auto step = [&] {
             TdmDataBase dm;
             dm.OpenDBConnection(dbFile);
+            // Both tables open, as the data module leaves them at start.
             Table *events = dm.L3HalvernEventTbl;
             events->Open();
+            dm.L3DownLoadTbl->Open();
             dm.EventDS->SetDataSet(events);
             dm.EventDS->SetEnabled(true);
             BtchRec_t batch;
