@@ -75,6 +75,7 @@ private slots:
     void skippedLocalTimeKeepsItsFields();
     void stampsKeepFieldsInEveryZone_data();
     void stampsKeepFieldsInEveryZone();
+    void everyDateWordGivesItsCalendarDay();
 };
 
 void TestLogRecords::readsBatches_data()
@@ -514,6 +515,29 @@ void TestLogRecords::stampsKeepFieldsInEveryZone()
         QCOMPARE(JetSql::DateTimeToStorage(r.DateTime), stored);
         QCOMPARE(JetSql::DateTimeToStorage(r.EndDateTime), stored);
         QCOMPARE(r.DateTime, JetSql::DateTimeFromStorage(stored));
+    }
+}
+
+// All 65,536 date words, each with a time word whose fields change with it: the stamp is the
+// calendar's own day for the fixed fields (Qt's calendar as the reference), at that time.
+void TestLogRecords::everyDateWordGivesItsCalendarDay()
+{
+    for (std::uint32_t word = 0; word <= 0xFFFF; ++word) {
+        const int hours = int(word % 26), minutes = int(word * 7 % 62), seconds = int(word * 13 % 61);
+        const std::uint32_t timeWord = LogWords::Time(hours, minutes, seconds);
+        int day = int(word & 0x1F), month = int(word >> 5 & 0x0F), year = int(word >> 9 & 0x7F);
+        if (month == 0 || month > 12)
+            month = 1;
+        year = 2000 + (year >= 100 ? 11 : year);
+        day = qBound(1, day, QDate(year, month, 1).daysInMonth());
+        const QDateTime expected(QDate(year, month, day),
+                                 QTime(hours > 23 ? 0 : hours, minutes > 59 ? 0 : minutes, seconds > 59 ? 0 : seconds),
+                                 Qt::UTC);
+        const QDateTime got = GetDateTimeStamp1(timeWord, std::uint16_t(word));
+        if (got != expected || got.timeSpec() != Qt::UTC)
+            QFAIL(qPrintable(QStringLiteral("date word %1: %2, expected %3")
+                                 .arg(word)
+                                 .arg(got.toString(Qt::ISODate), expected.toString(Qt::ISODate))));
     }
 }
 
