@@ -1,6 +1,6 @@
 // Store benchmarks.
 //  (a) batch rows appended through L3HalvernEventTbl by the import's store step (AppendBatchRow:
-//      append, eight columns by name, post), against the same rows inserted through bare SQLite
+//      append, eight columns looked up once, post), against the same rows inserted through bare SQLite
 //      in the same run, like with like: each post its own commit against a prepared statement
 //      with a commit per row; all rows in one transaction of the connection (full sync at commit)
 //      against one prepared statement in one transaction with the same sync. Both bare sides use
@@ -146,12 +146,13 @@ void BatchRowAppends(benchmark::State &state, bool oneTransaction)
         dm.DownloadTableUpdateFileSerialNum(QStringLiteral("0042"));
         const qint64 key = dm.L3DownLoadTbl->FieldByName(QStringLiteral("DownLoad"))->AsInteger();
         Table *t = dm.L3HalvernEventTbl;
+        const BatchRowFields fields(*t);   // as the import's sink looks them up, once
         QElapsedTimer timer;
         timer.start();
         if (oneTransaction)
             dm.L3ADOConnection->BeginTransaction();
         for (const BatchRow &r : rows)
-            AppendBatchRow(*t, key, r);
+            AppendBatchRow(*t, fields, key, r);
         if (oneTransaction)
             dm.L3ADOConnection->CommitTransaction();
         const double seconds = timer.nsecsElapsed() / 1e9;
