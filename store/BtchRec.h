@@ -5,6 +5,7 @@
 #include <QString>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 // A length byte followed by at most N 8-bit characters; an assignment cuts a longer text.
 template <std::size_t N>
@@ -65,6 +66,6 @@ template <std::size_t N>
 void ShortString<N>::Assign(const char *bytes, std::size_t size)
 {
     Len = static_cast<std::uint8_t>(qMin(size, N));
-    for (std::size_t i = 0; i < N; ++i)
-        Chars[i] = i < Len ? bytes[i] : '\0';
+    std::memcpy(Chars, bytes, Len);
+    std::memset(Chars + Len, 0, N - Len);
 }
