@@ -13,6 +13,11 @@ inline constexpr qint64 kBatchRows = 1000000;
 
 inline QString File() { return DatabaseFixture::CachedDatabase(kDownloads, kBatchRows); }
 
+// The fixture at another size (benchmarks run at 100,000, 1,000,000 and 3,000,000 batch rows),
+// with one download for every 20 batch rows as at the default size.
+inline int DownloadsFor(qint64 batchRows) { return int(batchRows * kDownloads / kBatchRows); }
+inline QString File(qint64 batchRows) { return DatabaseFixture::CachedDatabase(DownloadsFor(batchRows), batchRows); }
+
 // A figure of /proc/self/status in kB ("VmRSS:", "RssAnon:", "RssFile:", "VmHWM:"). Rows held in
 // memory show in RssAnon; pages of the database file the engine maps show in RssFile.
 inline double StatusKb(const char *key)

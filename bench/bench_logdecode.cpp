@@ -1,6 +1,10 @@
 // Decoding a 100,000-record log file (16,000 complete batches) into batch rows in memory, against
-// the plain way of touching the same records (read each record's fields and count end records).
+// the bare way of the same work in the same run: a C loop decoding the same records into the same
+// rows, with their date texts and their texts. Target: within 3x (printed as the ratio).
+// Run: build/bench/bench_logdecode --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+#include "BenchPlainDecode.h"
 #include "core/LogRecords.h"
+#include "store/dataaccess/JetSql.h"
 #include "support/LogFileWriter.h"
 #include <benchmark/benchmark.h>
 #include <QList>
@@ -54,43 +58,70 @@ void BM_DecodeToRows(benchmark::State &state)
         benchmark::Counter(double(Records), benchmark::Counter::kIsIterationInvariantRate);
 }
 
-void BM_PlainRecordScan(benchmark::State &state)
+// The C decode gives the reader's rows: same count, same date texts, texts and values.
+bool SameRows(const QList<BatchRow> &rows, const std::vector<BenchPlainDecode::Row> &plain)
+{
+    if (rows.size() != qsizetype(plain.size()))
+        return false;
+    for (size_t i = 0; i < plain.size(); ++i) {
+        const BatchRow &r = rows[qsizetype(i)];
+        const BenchPlainDecode::Row &p = plain[i];
+        if (JetSql::DateTimeToStorage(r.DateTime) != QLatin1String(p.start) ||
+            JetSql::DateTimeToStorage(r.EndDateTime) != QLatin1String(p.end) || r.StartWeight != p.startWeight ||
+            r.TotalWeight != p.totalWeight || r.NoOfBuckets != p.buckets ||
+            r.Product.toUtf8() != QByteArray(p.product) || r.TruckID.toUtf8() != QByteArray(p.truck))
+            return false;
+    }
+    return true;
+}
+
+void BM_PlainDecode(benchmark::State &state)
 {
     const QByteArray &file = LogFile();
+    std::vector<BenchPlainDecode::Row> rows;
+    rows.reserve(Batches);
+    {
+        BtchRec_t btchRec;
+        LogReader reader(btchRec);
+        reader.ResetForFile();
+        QList<BatchRow> readerRows;
+        reader.ReadLogData(file, [&](const BatchRow &row) { readerRows.append(row); });
+        BenchPlainDecode::Decode(file.constData(), size_t(file.size()), rows);
+        if (!SameRows(readerRows, rows))
+            state.SkipWithError("the C decode's rows differ from the reader's");
+    }
     for (auto _ : state) {
-        int ends = 0;
-        HalverinRec_t rec;
-        for (qsizetype pos = 0; pos + LogRecordSize <= file.size(); pos += LogRecordSize) {
-            ReadHalverinRec(file.constData() + pos, rec);
-            ends += (rec.DataType & 0x78FF) == 0x1008;
-            benchmark::DoNotOptimize(rec);
-        }
-        if (ends != Batches)
-            state.SkipWithError("wrong number of end records");
+        const int ends = BenchPlainDecode::Decode(file.constData(), size_t(file.size()), rows);
+        if (ends != Batches || rows.size() != size_t(Batches))
+            state.SkipWithError("wrong number of batches");
+        benchmark::DoNotOptimize(rows.data());
+        benchmark::ClobberMemory();
     }
     state.counters["records/s"] =
         benchmark::Counter(double(Records), benchmark::Counter::kIsIterationInvariantRate);
 }
 
 BENCHMARK(BM_DecodeToRows)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlainRecordScan)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainDecode)->Unit(benchmark::kMillisecond);
 
-// Prints the reader's time as a multiple of the plain scan's, which holds on a noisy machine.
+// Prints the reader's time as a multiple of the C decode's (medians when repeated), which holds
+// on a noisy machine.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run> &runs) override
     {
         for (const Run &run : runs)
-            if (!run.error_occurred && run.run_type == Run::RT_Iteration)
+            if (!run.error_occurred &&
+                (run.run_type == Run::RT_Iteration ? run.repetitions <= 1 : run.aggregate_name == "median"))
                 m_times[run.run_name.function_name] = run.GetAdjustedRealTime();
         ConsoleReporter::ReportRuns(runs);
     }
     void Finalize() override
     {
         ConsoleReporter::Finalize();
-        const auto reader = m_times.find("BM_DecodeToRows"), plain = m_times.find("BM_PlainRecordScan");
+        const auto reader = m_times.find("BM_DecodeToRows"), plain = m_times.find("BM_PlainDecode");
         if (reader != m_times.end() && plain != m_times.end() && plain->second > 0)
-            std::printf("decode to rows / plain record scan: %.2f\n", reader->second / plain->second);
+            std::printf("decode to rows / C decode: %.2f\n", reader->second / plain->second);
     }
 
 private:

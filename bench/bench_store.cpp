@@ -1,15 +1,18 @@
 // Store benchmarks.
 //  (a) batch rows appended through L3HalvernEventTbl by the import's store step (AppendBatchRow:
-//      append, eight columns by name, post; each post its own commit), against the same rows
-//      inserted through bare SQLite in the same run: by one prepared statement with a commit per
-//      row (the floor the layer can reach), and in one transaction. The rows' values are made beforehand as the
-//      reader makes them; how long the reader's two date conversions per row take is shown apart.
+//      append, eight columns looked up once, post), against the same rows inserted through bare SQLite
+//      in the same run, like with like: each post its own commit against a prepared statement
+//      with a commit per row; all rows in one transaction of the connection (full sync at commit)
+//      against one prepared statement in one transaction with the same sync. Both bare sides use
+//      the connection's pragmas. The rows' values are made beforehand as the reader makes them;
+//      how long the reader's two date conversions per row take is shown apart.
 //  (b) opening the data module's tables on 50,000 downloads and 1,000,000 batch rows and reading
 //      the batch count, with the memory the process holds afterwards.
 // Run: build/bench/bench_store
 #include "core/BatchStore.h"
 #include "core/LogRecords.h"
 #include "store/L3Data.h"
+#include "store/dataaccess/Connection.h"
 #include "support/DatabaseFixture.h"
 #include "BenchLargeDatabase.h"
 
@@ -18,6 +21,7 @@
 #include <QFile>
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
+#include <cstdio>
 #include <vector>
 
 namespace {
@@ -68,45 +72,58 @@ std::vector<BatchRow> MakeRows(const std::vector<Words> &words)
     return rows;
 }
 
-// Seconds to insert the rows through bare SQLite: one prepared statement, with a commit per row
-// or all in one transaction.
+// The storage text of a date, by its fields (the bare way, without the program's formatter).
+void DateText(char *out, const QDateTime &d)
+{
+    const QDate day = d.date();
+    const QTime t = d.time();
+    std::snprintf(out, 20, "%04d-%02d-%02d %02d:%02d:%02d", day.year(), day.month(), day.day(), t.hour(),
+                  t.minute(), t.second());
+}
+
+// Seconds to insert the rows through bare SQLite on the connection's pragmas: one prepared
+// statement, with a commit per row or all in one transaction with a full sync at its commit.
 double PlainInsertSeconds(const QString &file, qint64 key, const std::vector<BatchRow> &rows, bool oneTransaction)
 {
     sqlite3 *db = nullptr;
     sqlite3_open(file.toUtf8().constData(), &db);
-    sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "PRAGMA mmap_size=268435456; PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL", nullptr,
+                 nullptr, nullptr);
     QElapsedTimer timer;
     timer.start();
     if (oneTransaction)
-        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+        sqlite3_exec(db, "PRAGMA synchronous=FULL; BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
     sqlite3_stmt *st = nullptr;
     sqlite3_prepare_v2(db, "INSERT INTO EventTable (DownLoad, DateTime, Product, StartWeight, NoOfBuckets, "
                            "TotalWeight, EndDateTime, TruckID) VALUES (?,?,?,?,?,?,?,?)", -1, &st, nullptr);
     for (const BatchRow &r : rows) {
-        const QByteArray s = r.DateTime.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toUtf8();
-        const QByteArray e = r.EndDateTime.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toUtf8();
+        char s[20], e[20];
+        DateText(s, r.DateTime);
+        DateText(e, r.EndDateTime);
         const QByteArray product = r.Product.toUtf8();
         const QByteArray truck = r.TruckID.toUtf8();
         sqlite3_bind_int64(st, 1, key);
-        sqlite3_bind_text(st, 2, s.constData(), int(s.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_text(st, 3, product.constData(), int(product.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(st, 2, s, 19, SQLITE_STATIC);
+        sqlite3_bind_text(st, 3, product.constData(), int(product.size()), SQLITE_STATIC);
         sqlite3_bind_double(st, 4, r.StartWeight);
         sqlite3_bind_int(st, 5, r.NoOfBuckets);
         sqlite3_bind_double(st, 6, r.TotalWeight);
-        sqlite3_bind_text(st, 7, e.constData(), int(e.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_text(st, 8, truck.constData(), int(truck.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(st, 7, e, 19, SQLITE_STATIC);
+        sqlite3_bind_text(st, 8, truck.constData(), int(truck.size()), SQLITE_STATIC);
         sqlite3_step(st);
         sqlite3_reset(st);
     }
     sqlite3_finalize(st);
     if (oneTransaction)
-        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_exec(db, "COMMIT; PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
     const double seconds = timer.nsecsElapsed() / 1e9;
     sqlite3_close(db);
     return seconds;
 }
 
-void BM_BatchRowAppendsThroughTable(benchmark::State &state)
+// The rows appended through the event table, each post its own commit, or all in one transaction
+// of the connection; against the bare insert done the same way.
+void BatchRowAppends(benchmark::State &state, bool oneTransaction)
 {
     const std::vector<Words> words = MakeWords();
     for (auto _ : state) {
@@ -117,10 +134,8 @@ void BM_BatchRowAppendsThroughTable(benchmark::State &state)
         const double dateSeconds = dateTimer.nsecsElapsed() / 1e9;
 
         const QString dir = DatabaseFixture::TempDir();
-        const QString autocommitFile = DatabaseFixture::MakeDatabase(dir + QStringLiteral("/autocommit.mdb"));
-        const double autocommit = PlainInsertSeconds(autocommitFile, 1, rows, false);
         const QString plainFile = DatabaseFixture::MakeDatabase(dir + QStringLiteral("/plain.mdb"));
-        const double plain = PlainInsertSeconds(plainFile, 1, rows, true);
+        const double plain = PlainInsertSeconds(plainFile, 1, rows, oneTransaction);
 
         const QString file = DatabaseFixture::MakeDatabase(dir + QStringLiteral("/table.mdb"));
         TdmDataBase dm;
@@ -131,27 +146,38 @@ void BM_BatchRowAppendsThroughTable(benchmark::State &state)
         dm.DownloadTableUpdateFileSerialNum(QStringLiteral("0042"));
         const qint64 key = dm.L3DownLoadTbl->FieldByName(QStringLiteral("DownLoad"))->AsInteger();
         Table *t = dm.L3HalvernEventTbl;
+        const BatchRowFields fields(*t);   // as the import's sink looks them up, once
         QElapsedTimer timer;
         timer.start();
+        if (oneTransaction)
+            dm.L3ADOConnection->BeginTransaction();
         for (const BatchRow &r : rows)
-            AppendBatchRow(*t, key, r);
+            AppendBatchRow(*t, fields, key, r);
+        if (oneTransaction)
+            dm.L3ADOConnection->CommitTransaction();
         const double seconds = timer.nsecsElapsed() / 1e9;
         state.SetIterationTime(seconds);
         state.counters["rows_per_s"] = kRows / seconds;
-        state.counters["autocommit_rows_per_s"] = kRows / autocommit;
-        state.counters["ratio_vs_autocommit"] = seconds / autocommit;
         state.counters["plain_rows_per_s"] = kRows / plain;
-        state.counters["ratio_vs_plain"] = seconds / plain;
+        state.counters["ratio"] = seconds / plain;
         state.counters["reader_dates_rows_per_s"] = kRows / dateSeconds;
         if (t->RecordCount() != kRows)
             state.SkipWithError("row count differs");
         dm.L3ADOConnection->Close();
         QFile::remove(file);
         QFile::remove(plainFile);
-        QFile::remove(autocommitFile);
     }
 }
-BENCHMARK(BM_BatchRowAppendsThroughTable)
+
+void BM_BatchRowAppendsCommittedEach(benchmark::State &state) { BatchRowAppends(state, false); }
+BENCHMARK(BM_BatchRowAppendsCommittedEach)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->Unit(benchmark::kMillisecond);
+
+void BM_BatchRowAppendsInOneTransaction(benchmark::State &state) { BatchRowAppends(state, true); }
+BENCHMARK(BM_BatchRowAppendsInOneTransaction)
     ->UseManualTime()
     ->Iterations(1)
     ->Repetitions(5)

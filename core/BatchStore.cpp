@@ -9,18 +9,35 @@
 #include <QCryptographicHash>
 #include <QScopeGuard>
 
+BatchRowFields::BatchRowFields(Table &table)
+    : DateTime(table.FieldByName(QStringLiteral("DateTime"))),
+      EndDateTime(table.FieldByName(QStringLiteral("EndDateTime"))),
+      DownLoad(table.FieldByName(QStringLiteral("DownLoad"))),
+      StartWeight(table.FieldByName(QStringLiteral("StartWeight"))),
+      TotalWeight(table.FieldByName(QStringLiteral("TotalWeight"))),
+      NoOfBuckets(table.FieldByName(QStringLiteral("NoOfBuckets"))),
+      Product(table.FieldByName(QStringLiteral("Product"))),
+      TruckID(table.FieldByName(QStringLiteral("TruckID")))
+{
+}
+
 void AppendBatchRow(Table &table, qint64 download, const BatchRow &row)
+{
+    AppendBatchRow(table, BatchRowFields(table), download, row);
+}
+
+void AppendBatchRow(Table &table, const BatchRowFields &fields, qint64 download, const BatchRow &row)
 {
     table.Append();
     try {
-        table.FieldByName(QStringLiteral("DateTime"))->SetValue(row.DateTime);
-        table.FieldByName(QStringLiteral("EndDateTime"))->SetValue(row.EndDateTime);
-        table.FieldByName(QStringLiteral("DownLoad"))->SetValue(download);
-        table.FieldByName(QStringLiteral("StartWeight"))->SetValue(row.StartWeight);
-        table.FieldByName(QStringLiteral("TotalWeight"))->SetValue(row.TotalWeight);
-        table.FieldByName(QStringLiteral("NoOfBuckets"))->SetValue(row.NoOfBuckets);
-        table.FieldByName(QStringLiteral("Product"))->SetValue(row.Product);
-        table.FieldByName(QStringLiteral("TruckID"))->SetValue(row.TruckID);
+        fields.DateTime->SetValue(row.DateTime);
+        fields.EndDateTime->SetValue(row.EndDateTime);
+        fields.DownLoad->SetValue(download);
+        fields.StartWeight->SetValue(row.StartWeight);
+        fields.TotalWeight->SetValue(row.TotalWeight);
+        fields.NoOfBuckets->SetValue(row.NoOfBuckets);
+        fields.Product->SetValue(row.Product);
+        fields.TruckID->SetValue(row.TruckID);
         table.Post();
     } catch (...) {
         table.Cancel();
@@ -44,8 +61,13 @@ void DataModuleSink::StoreBatch(const BatchRow &row)
     // written now would stay without the rest of its file.
     if (!m_db.L3ADOConnection->InTransaction())
         throw EDatabaseError(QStringLiteral("The database connection was lost while the file was read."));
-    AppendBatchRow(*m_db.L3HalvernEventTbl, m_db.L3DownLoadTbl->FieldByName(QStringLiteral("DownLoad"))->AsInteger(),
-                   row);
+    Table &table = *m_db.L3HalvernEventTbl;
+    // Looked up once per sink: eight look-ups by name are a measurable share of a row's post.
+    if (m_fieldsOf != &table) {
+        m_fields.emplace(table);
+        m_fieldsOf = &table;
+    }
+    AppendBatchRow(table, *m_fields, m_db.L3DownLoadTbl->FieldByName(QStringLiteral("DownLoad"))->AsInteger(), row);
 }
 
 LogReadResult ImportLogFile(TdmDataBase &db, LogReader &reader, const QByteArray &bytes, const QString &serial,

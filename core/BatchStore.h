@@ -6,12 +6,24 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <optional>
+
+class Field;
 class Table;
 class TdmDataBase;
+
+// The event-table columns a batch row fills, looked up once for the rows of a file. A table's
+// declared fields live as long as the table; the lookup raises for a missing column.
+struct BatchRowFields {
+    explicit BatchRowFields(Table &table);
+    Field *DateTime, *EndDateTime, *DownLoad, *StartWeight, *TotalWeight, *NoOfBuckets, *Product, *TruckID;
+};
 
 // Appends row to table (which must be open) under the download key and posts it. A row that
 // fails part way is cancelled, so no later move or close posts it half filled; the error goes on.
 void AppendBatchRow(Table &table, qint64 download, const BatchRow &row);
+// The same with the columns already looked up in that table.
+void AppendBatchRow(Table &table, const BatchRowFields &fields, qint64 download, const BatchRow &row);
 
 // The reader's store steps into the data module: each complete batch becomes an event-table row
 // under the current download row, only inside the file's transaction (a row outside it raises
@@ -24,6 +36,10 @@ public:
 
 protected:
     TdmDataBase &m_db;
+
+private:
+    Table *m_fieldsOf = nullptr;   // the table m_fields were looked up in
+    std::optional<BatchRowFields> m_fields;
 };
 
 // One log file as one unit of work on the data module's connection: the download row for serial

@@ -26,6 +26,8 @@ constexpr char16_t Cp1252High[32] = {
     0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
 
+constexpr std::size_t EmptyBatchLength = sizeof EmptyBatchText - 1;
+
 struct DateParts {
     int Year, Month, Day;
 };
@@ -43,17 +45,48 @@ DateParts FixedDate(std::uint16_t word)
         year = 11;
     year += 2000;
     // A day the month lacks would otherwise lose the whole batch; keep it inside its month.
-    day = qMin(day, QDate(year, month, 1).daysInMonth());
+    static constexpr int MonthDays[13] = {0, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+    day = qMin(day, MonthDays[month] + (month == 2 && leap ? 1 : 0));
     return {year, month, day};
 }
 
-// Local wall-clock time; a time skipped by a daylight-saving change keeps its fields in UTC.
-QDateTime WallClock(const QDate &date, const QTime &time)
+// Length of StrData up to its first NUL byte.
+std::size_t StrDataLength(const HalverinRec_t &rec)
 {
-    QDateTime local(date, time);
-    if (local.isValid())
-        return local;
-    return QDateTime(date, time, Qt::UTC);
+    const auto *end = static_cast<const char *>(std::memchr(rec.StrData, 0, sizeof rec.StrData));
+    return end ? std::size_t(end - rec.StrData) : sizeof rec.StrData;
+}
+
+QString AnsiToString(const char *bytes, qsizetype size)
+{
+    QString text(size, Qt::Uninitialized);
+    char16_t *out = reinterpret_cast<char16_t *>(text.data());
+    for (qsizetype i = 0; i < size; ++i) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        out[i] = b >= 0x80 && b < 0xA0 ? Cp1252High[b - 0x80] : char16_t(b);
+    }
+    return text;
+}
+
+// Days from 1970-01-01 to a valid Gregorian date (the civil-from-days inverse in closed form).
+qint64 DaysSinceEpoch(int y, int m, int d)
+{
+    y -= m <= 2;
+    const int era = (y >= 0 ? y : y - 399) / 400;
+    const int yoe = y - era * 400;
+    const int doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return qint64(era) * 146097 + doe - 719468;
+}
+
+// The logger's clock has no zone: the fields are kept in a UTC value, the store's wall-clock
+// value for them, so no time is lost in a daylight-saving gap and no zone look-up runs per
+// record. Built from the count of seconds: the calendar's field checks cost more than the decode.
+QDateTime Stamp(const DateParts &d, int hours, int minutes, int seconds)
+{
+    const qint64 secs = DaysSinceEpoch(d.Year, d.Month, d.Day) * 86400 + hours * 3600 + minutes * 60 + seconds;
+    return QDateTime::fromMSecsSinceEpoch(secs * 1000, Qt::UTC);
 }
 
 } // namespace
@@ -76,20 +109,10 @@ void ReadHalverinRec(const char *bytes, HalverinRec_t &rec)
 
 QByteArray StrDataText(const HalverinRec_t &rec)
 {
-    const auto *end = static_cast<const char *>(std::memchr(rec.StrData, 0, sizeof rec.StrData));
-    return QByteArray(rec.StrData, end ? end - rec.StrData : qsizetype(sizeof rec.StrData));
+    return QByteArray(rec.StrData, qsizetype(StrDataLength(rec)));
 }
 
-QString AnsiToString(const QByteArray &bytes)
-{
-    QString text;
-    text.reserve(bytes.size());
-    for (char c : bytes) {
-        const auto b = static_cast<unsigned char>(c);
-        text.append(QChar(b >= 0x80 && b < 0xA0 ? Cp1252High[b - 0x80] : char16_t(b)));
-    }
-    return text;
-}
+QString AnsiToString(const QByteArray &bytes) { return AnsiToString(bytes.constData(), bytes.size()); }
 
 QDateTime GetDateTimeStamp1(std::uint32_t TimeStamp, std::uint16_t DateStamp)
 {
@@ -103,7 +126,7 @@ QDateTime GetDateTimeStamp1(std::uint32_t TimeStamp, std::uint16_t DateStamp)
         minutes = 0;
     if (seconds > 59)
         seconds = 0;
-    return WallClock(QDate(d.Year, d.Month, d.Day), QTime(hours, minutes, seconds, 0));
+    return Stamp(d, hours, minutes, seconds);
 }
 
 QDateTime GetDateTimeStamp(const HalverinRec_t &HalverinRec)
@@ -112,7 +135,7 @@ QDateTime GetDateTimeStamp(const HalverinRec_t &HalverinRec)
     const TimeStamp_t &t = HalverinRec.Time;
     if (t.Hours > 23 || t.Mins > 59 || t.Secs > 59)
         throw EConvertError(QStringLiteral("Invalid argument to time encode"));
-    return WallClock(QDate(d.Year, d.Month, d.Day), QTime(t.Hours, t.Mins, t.Secs, 0));
+    return Stamp(d, t.Hours, t.Mins, t.Secs);
 }
 
 // Hundredths to the single-precision value the columns held. The float goes through a volatile
@@ -132,15 +155,15 @@ BatchRow MakeBatchRow(const BtchRec_t &BtchRec)
     row.StartWeight = SingleHundredths(BtchRec.WeightAtStart);
     row.TotalWeight = SingleHundredths(BtchRec.TotalWeight);
     row.NoOfBuckets = BtchRec.NoOfBuckets;
-    row.Product = AnsiToString(BtchRec.Customer.Bytes());
-    row.TruckID = AnsiToString(BtchRec.Truck.Bytes());
+    row.Product = AnsiToString(BtchRec.Customer.Chars, BtchRec.Customer.Len);
+    row.TruckID = AnsiToString(BtchRec.Truck.Chars, BtchRec.Truck.Len);
     return row;
 }
 
 void LogReader::ResetForFile()
 {
-    m_btchRec.Customer.Assign(QByteArray(EmptyBatchText));
-    m_btchRec.Truck.Assign(QByteArray(EmptyBatchText));
+    m_btchRec.Customer.Assign(EmptyBatchText, EmptyBatchLength);
+    m_btchRec.Truck.Assign(EmptyBatchText, EmptyBatchLength);
     DwnldRecrd = 0;
     FullRecord.fill(0);
 }
@@ -163,13 +186,13 @@ void LogReader::ApplyBatchEvent()
         FullRecord[2] = 1;
         break;
     case 5:
-        b.Truck.Assign(StrDataText(r));
+        b.Truck.Assign(r.StrData, StrDataLength(r));
         FullRecord[5] = 1;
         break;
     case 6:
         b.StrtDate = r.Date.DateStamp;
         b.StrtTime = r.Time.TimeStamp;
-        b.Customer.Assign(StrDataText(r));
+        b.Customer.Assign(r.StrData, StrDataLength(r));
         b.FullLog = true;
         FullRecord[6] = 1;
         break;
@@ -205,8 +228,8 @@ void LogReader::StoreStep(LogBatchSink &sink, LogReadResult &result)
 
     BtchRec_t &b = m_btchRec;
     FullRecord.fill(0);
-    b.Customer.Assign(QByteArray(EmptyBatchText));
-    b.Truck.Assign(QByteArray(EmptyBatchText));
+    b.Customer.Assign(EmptyBatchText, EmptyBatchLength);
+    b.Truck.Assign(EmptyBatchText, EmptyBatchLength);
     b.WeightAtStart = -1;
     b.StrtDate = b.EndDate = HalverinRec.Date.DateStamp;
     b.StrtTime = b.EndTime = HalverinRec.Time.TimeStamp;

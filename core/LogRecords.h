@@ -77,12 +77,13 @@ QString AnsiToString(const QByteArray &bytes);
 
 // Date-time of a time word and a date word, with every range fix applied: day 0 -> 1, month 0 or
 // 13-15 -> 1, year 100-127 -> 11, hours > 23, minutes or seconds > 59 -> 0, and a day past the
-// end of its month -> the month's last day. Never fails. Local time; a wall-clock time that the
-// local zone skips (daylight-saving gap) keeps its fields in a UTC value so it is not lost.
+// end of its month -> the month's last day. Never fails. The logger's clock knows no zone: the
+// fields are held in a UTC value, as the store reads dates back, so a time in a daylight-saving
+// gap keeps its fields.
 QDateTime GetDateTimeStamp1(std::uint32_t TimeStamp, std::uint16_t DateStamp);
 
 // The date and time words of a record with the date fixes only. Hours, minutes or seconds out of
-// range raise EConvertError.
+// range raise EConvertError. Zone-free, as GetDateTimeStamp1.
 QDateTime GetDateTimeStamp(const HalverinRec_t &HalverinRec);
 
 // One EventTable row of a complete batch, in the table's column order (DownLoad is the caller's).

@@ -5,6 +5,7 @@
 #include <QString>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 // A length byte followed by at most N 8-bit characters; an assignment cuts a longer text.
 template <std::size_t N>
@@ -12,7 +13,8 @@ struct ShortString {
     std::uint8_t Len = 0;
     char Chars[N] = {};
 
-    void Assign(const QByteArray &bytes);   // 8-bit characters, cut to N
+    void Assign(const char *bytes, std::size_t size);   // 8-bit characters, cut to N
+    void Assign(const QByteArray &bytes) { Assign(bytes.constData(), std::size_t(bytes.size())); }
     QByteArray Bytes() const { return QByteArray(Chars, Len); }
 } __attribute__((packed));
 
@@ -61,9 +63,9 @@ static_assert(offsetof(BtchRec_t, TotalWeight) == 1 && offsetof(BtchRec_t, Weigh
 void DecodeLogEventWord(std::uint16_t word, bool &state, LogEventRec_t &rec);
 
 template <std::size_t N>
-void ShortString<N>::Assign(const QByteArray &bytes)
+void ShortString<N>::Assign(const char *bytes, std::size_t size)
 {
-    Len = static_cast<std::uint8_t>(qMin<qsizetype>(bytes.size(), N));
-    for (std::size_t i = 0; i < N; ++i)
-        Chars[i] = i < Len ? bytes[qsizetype(i)] : '\0';
+    Len = static_cast<std::uint8_t>(qMin(size, N));
+    std::memcpy(Chars, bytes, Len);
+    std::memset(Chars + Len, 0, N - Len);
 }

@@ -1,5 +1,6 @@
 #include "core/LogRecords.h"
 #include "platform/Exception.h"
+#include "store/dataaccess/JetSql.h"
 #include "support/LogFileWriter.h"
 #include <QtTest>
 #include <stdexcept>
@@ -24,7 +25,7 @@ QString Describe(const BatchRow &r)
 
 QDateTime At(int y, int mo, int d, int h, int mi, int s)
 {
-    return QDateTime(QDate(y, mo, d), QTime(h, mi, s));
+    return JetSql::WallClock(QDate(y, mo, d), QTime(h, mi, s));
 }
 
 // The row of LogBatch's defaults, with its end time as given.
@@ -72,6 +73,9 @@ private slots:
     void dateTimeStamp();
     void dateTimeStampWithoutTimeFixesRaises();
     void skippedLocalTimeKeepsItsFields();
+    void stampsKeepFieldsInEveryZone_data();
+    void stampsKeepFieldsInEveryZone();
+    void everyDateWordGivesItsCalendarDay();
 };
 
 void TestLogRecords::readsBatches_data()
@@ -445,7 +449,96 @@ void TestLogRecords::skippedLocalTimeKeepsItsFields()
         qputenv("TZ", oldTz);
     QVERIFY(got.isValid());
     QCOMPARE(got.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), QStringLiteral("2023-03-26 01:30:00"));
-    QCOMPARE(ordinary.timeSpec(), Qt::LocalTime);
+    // No zone is consulted: every stamp holds its wall-clock fields, as the store reads them back.
+    QCOMPARE(ordinary.timeSpec(), Qt::UTC);
+}
+
+void TestLogRecords::stampsKeepFieldsInEveryZone_data()
+{
+    QTest::addColumn<QByteArray>("zone");
+    QTest::addColumn<std::uint32_t>("timeWord");
+    QTest::addColumn<std::uint16_t>("dateWord");
+    QTest::addColumn<QString>("stored");
+
+    QTest::newRow("unset, ordinary") << QByteArray() << LogWords::Time(8, 0, 0) << LogWords::Date(2024, 5, 14)
+                                     << "2024-05-14 08:00:00";
+    QTest::newRow("London, spring gap") << QByteArray("Europe/London") << LogWords::Time(1, 30, 0)
+                                        << LogWords::Date(2023, 3, 26) << "2023-03-26 01:30:00";
+    QTest::newRow("London, autumn hour twice") << QByteArray("Europe/London") << LogWords::Time(1, 30, 0)
+                                               << LogWords::Date(2023, 10, 29) << "2023-10-29 01:30:00";
+    QTest::newRow("Lord Howe, half-hour gap") << QByteArray("Australia/Lord_Howe") << LogWords::Time(2, 15, 0)
+                                              << LogWords::Date(2023, 10, 1) << "2023-10-01 02:15:00";
+    QTest::newRow("Apia, a skipped day") << QByteArray("Pacific/Apia") << LogWords::Time(12, 0, 0)
+                                         << LogWords::Date(2011, 12, 30) << "2011-12-30 12:00:00";
+    QTest::newRow("fixed offset, fixes applied") << QByteArray("UTC-14") << LogWords::Time(24, 60, 75)
+                                                 << LogWords::Date(2023, 2, 29) << "2023-02-28 00:00:00";
+}
+
+// The stamps of a whole file, and each stamp alone, are the record's fields in every zone: the
+// stored text is the logger's and the value equals the store's reading of that text.
+void TestLogRecords::stampsKeepFieldsInEveryZone()
+{
+    QFETCH(QByteArray, zone);
+    QFETCH(std::uint32_t, timeWord);
+    QFETCH(std::uint16_t, dateWord);
+    QFETCH(QString, stored);
+
+    const QByteArray oldTz = qgetenv("TZ");
+    const auto restore = qScopeGuard([&] {
+        if (oldTz.isNull())
+            qunsetenv("TZ");
+        else
+            qputenv("TZ", oldTz);
+    });
+    if (zone.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", zone);
+
+    const QDateTime one = GetDateTimeStamp1(timeWord, dateWord);
+    QVERIFY(one.isValid());
+    QCOMPARE(one.timeSpec(), Qt::UTC);
+    QCOMPARE(JetSql::DateTimeToStorage(one), stored);
+    QCOMPARE(one, JetSql::DateTimeFromStorage(stored));
+
+    LogBatch b;
+    b.Date = dateWord;
+    b.StartTime = timeWord;
+    b.EndTime = timeWord;
+    QList<BatchRow> rows;
+    BtchRec_t btchRec;
+    LogReader reader(btchRec);
+    reader.ResetForFile();
+    reader.ReadLogData(LogFileWriter().Batch(b).Batch(b).Bytes(), [&](const BatchRow &r) { rows << r; });
+    QCOMPARE(rows.size(), 2);
+    for (const BatchRow &r : std::as_const(rows)) {
+        QCOMPARE(JetSql::DateTimeToStorage(r.DateTime), stored);
+        QCOMPARE(JetSql::DateTimeToStorage(r.EndDateTime), stored);
+        QCOMPARE(r.DateTime, JetSql::DateTimeFromStorage(stored));
+    }
+}
+
+// All 65,536 date words, each with a time word whose fields change with it: the stamp is the
+// calendar's own day for the fixed fields (Qt's calendar as the reference), at that time.
+void TestLogRecords::everyDateWordGivesItsCalendarDay()
+{
+    for (std::uint32_t word = 0; word <= 0xFFFF; ++word) {
+        const int hours = int(word % 26), minutes = int(word * 7 % 62), seconds = int(word * 13 % 61);
+        const std::uint32_t timeWord = LogWords::Time(hours, minutes, seconds);
+        int day = int(word & 0x1F), month = int(word >> 5 & 0x0F), year = int(word >> 9 & 0x7F);
+        if (month == 0 || month > 12)
+            month = 1;
+        year = 2000 + (year >= 100 ? 11 : year);
+        day = qBound(1, day, QDate(year, month, 1).daysInMonth());
+        const QDateTime expected(QDate(year, month, day),
+                                 QTime(hours > 23 ? 0 : hours, minutes > 59 ? 0 : minutes, seconds > 59 ? 0 : seconds),
+                                 Qt::UTC);
+        const QDateTime got = GetDateTimeStamp1(timeWord, std::uint16_t(word));
+        if (got != expected || got.timeSpec() != Qt::UTC)
+            QFAIL(qPrintable(QStringLiteral("date word %1: %2, expected %3")
+                                 .arg(word)
+                                 .arg(got.toString(Qt::ISODate), expected.toString(Qt::ISODate))));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestLogRecords)

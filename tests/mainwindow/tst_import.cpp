@@ -713,7 +713,7 @@ private slots:
         std::uint32_t time = LogWords::Time(24, 60, 75);
         const std::uint32_t before = time;
         QCOMPARE(MainFrm->GetDateTimeStamp1(time, LogWords::Date(2023, 4, 31)),
-                 QDateTime(QDate(2023, 4, 30), QTime(0, 0)));
+                 QDateTime(QDate(2023, 4, 30), QTime(0, 0), Qt::UTC));
         QCOMPARE(time, before);
     }
 };
