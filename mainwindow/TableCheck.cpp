@@ -67,6 +67,11 @@ bool TableCheck::AllTablesFound(bool *created)
                             query->SQL().Add(EventTableIndexSQL);
                             query->ExecSQL();
                         }
+                        // --- Indexes for print order ---
+                        query->SQL().Clear();
+                        query->SQL().Add(PrintOrderIndexSQL[i]);
+                        query->ExecSQL();
+                        // --- end of indexes for print order ---
                         if (created)
                             *created = true;
                         Dialogs::ShowMessage(QStringLiteral("Created table :-  ") + name);

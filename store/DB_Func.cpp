@@ -22,6 +22,14 @@ const QString EventTableIndexSQL =
     QStringLiteral("CREATE INDEX IF NOT EXISTS EventTableDownLoad ON EventTable (DownLoad);\r\n"
                    "CREATE INDEX IF NOT EXISTS EventTableDateTime ON EventTable (DateTime)");
 
+// --- Indexes for print order ---
+const std::array<QString, 3> PrintOrderIndexSQL = {
+    QStringLiteral("CREATE INDEX IF NOT EXISTS DownloadReqTableDovraID ON DownloadReqTable (DovraID COLLATE NOCASE, DownLoad)"),
+    QStringLiteral("CREATE INDEX IF NOT EXISTS EquipmentTableSerialNumberDescription ON EquipmentTable "
+                   "(SerialNumber COLLATE NOCASE, Description)"),
+    QStringLiteral("CREATE INDEX IF NOT EXISTS EventTableDownLoadDateTime ON EventTable (DownLoad, DateTime)")};
+// --- end of indexes for print order ---
+
 // The statements create every column the data module declares, with its type. The download
 // key is INTEGER PRIMARY KEY AUTOINCREMENT so the engine numbers downloads and never reuses a
 // number; serial numbers are text, so "0042" stays "0042". The older extra columns of the
@@ -103,6 +111,8 @@ void CreateDatabaseFile(const QString &fileName)
         statements << lines.join(QStringLiteral("\r\n"));
     }
     statements << EventTableIndexSQL;
+    for (const QString &index : PrintOrderIndexSQL)
+        statements << index;
     for (const QString &s : std::as_const(statements)) {
         rc = sqlite3_exec(db, s.toUtf8().constData(), nullptr, nullptr, nullptr);
         if (rc != SQLITE_OK)

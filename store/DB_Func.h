@@ -19,6 +19,14 @@ void CreateTableSQL(std::uint8_t TableNo, QStringList *SQL);
 // ranges over the batch rows.
 extern const QString EventTableIndexSQL;
 
+// --- Indexes for print order ---
+// By table number (as TableNames): indexes that deliver the all-units report's rows in print
+// order (unit, download, start time), so the rows stream instead of being sorted whole. The
+// serial-number columns are indexed without regard to letter case, as they are compared.
+// Run wherever a table is made and when a database without them is opened.
+extern const std::array<QString, 3> PrintOrderIndexSQL;
+// --- end of indexes for print order ---
+
 // Makes an empty database file with the three tables and the indexes (for the build's shipped
 // file and for test fixtures; the program itself never creates a database). An existing file
 // is never replaced: it raises EDatabaseError then, as does any other failure.

@@ -199,17 +199,25 @@ void TdmDataBase::OpenDBConnection(const QString &DBPathFileName)
 
 void TdmDataBase::AddMissingIndexes()
 {
-    // Databases made before the date index existed get it on their first open (once; on a large
-    // file this takes a moment). Without it everything still works, only slower, so a failure
-    // here (the file locked by another program) leaves the open as it is.
+    // Databases made before the date and print-order indexes existed get them on their first
+    // open (once; on a large file this takes a moment). Without them everything still works, only
+    // slower, so a failure here (the file locked by another program) leaves the open as it is.
     QStringList tables;
     L3ADOConnection->GetTableNames(tables);
-    if (!tables.contains(TableNames[2], Qt::CaseInsensitive))
-        return;
     try {
-        L3ADOConnection->Execute(EventTableIndexSQL);
+        if (tables.contains(TableNames[2], Qt::CaseInsensitive))
+            L3ADOConnection->Execute(EventTableIndexSQL);
     } catch (const EDatabaseError &) {
     }
+    // --- Indexes for print order ---
+    for (size_t i = 0; i < TableNames.size(); ++i) {
+        try {
+            if (tables.contains(TableNames[i], Qt::CaseInsensitive))
+                L3ADOConnection->Execute(PrintOrderIndexSQL[i]);
+        } catch (const EDatabaseError &) {
+        }
+    }
+    // --- end of indexes for print order ---
 }
 
 void TdmDataBase::ActivateDataSourceEventTable()

@@ -96,6 +96,9 @@ void TestTableStatements::createdTablesHoldTheDataModulesColumns()
             dm.TablesQuery->SQL().Clear();
             dm.TablesQuery->SQL().Assign(lines);
             dm.TablesQuery->ExecSQL();
+            dm.TablesQuery->SQL().Clear();
+            dm.TablesQuery->SQL().Add(PrintOrderIndexSQL[i]);
+            dm.TablesQuery->ExecSQL();
         }
         dm.TablesQuery->SQL().Clear();
         dm.TablesQuery->SQL().Add(EventTableIndexSQL);
@@ -123,7 +126,8 @@ void TestTableStatements::createdTablesHoldTheDataModulesColumns()
     index.Open();
     QCOMPARE(index.Fields(0)->AsString(),
              QStringLiteral("CREATE INDEX EventTableDateTime ON EventTable (DateTime);"
-                            "CREATE INDEX EventTableDownLoad ON EventTable (DownLoad)"));
+                            "CREATE INDEX EventTableDownLoad ON EventTable (DownLoad);"
+                            "CREATE INDEX EventTableDownLoadDateTime ON EventTable (DownLoad, DateTime)"));
 }
 
 QTEST_MAIN(TestTableStatements)
