@@ -26,6 +26,32 @@ QString Declared(const Field &field)
 
 int g_copies = 0;
 
+// Copies whose drop met another statement of the connection still reading (the engine drops no
+// table then); emptied at once and dropped at the next chance.
+QList<QPair<QPointer<Connection>, QString>> g_leftover;
+
+void DropLeftovers()
+{
+    for (auto it = g_leftover.begin(); it != g_leftover.end();) {
+        Connection *connection = it->first.data();
+        if (!connection || !connection->Connected()) {
+            it = g_leftover.erase(it);   // the table went with its connection
+            continue;
+        }
+        try {
+            connection->Execute(QStringLiteral("DROP TABLE IF EXISTS temp.%1").arg(it->second));
+            it = g_leftover.erase(it);
+        } catch (const Exception &) {
+            try {
+                connection->Execute(QStringLiteral("DELETE FROM temp.%1").arg(it->second));
+            } catch (const Exception &e) {
+                qWarning("Report rows copy not emptied: %s", qPrintable(e.Message()));
+            }
+            ++it;
+        }
+    }
+}
+
 } // namespace
 
 DataSetReportSource::DataSetReportSource(QString userName, DataSet *dataSet)
@@ -84,6 +110,7 @@ void DataSetReportSource::MakeCopy(Query &query)
         columns << QStringLiteral("c%1 %2").arg(i).arg(Declared(*query.Fields(i)));
         marks << QStringLiteral("?");
     }
+    DropLeftovers();
     const QString table = QStringLiteral("hv_report_rows_%1").arg(++g_copies);
     connection->Execute(QStringLiteral("CREATE TEMP TABLE %1 (%2)").arg(table, columns.join(QStringLiteral(", "))));
     m_connection = connection;
@@ -239,16 +266,12 @@ void DataSetReportSource::Release()
     m_copyRowsSeen = 0;
 }
 
-// The copy's reader and writer are gone by now, so no statement holds the table.
+// The copy's reader and writer are gone by now, so no statement of the report holds the table.
 void DataSetReportSource::DropCopy()
 {
     const QString table = std::exchange(m_copyTable, QString());
     if (table.isEmpty() || !m_connection || !m_connection->Connected())
         return;
-    try {
-        m_connection->Execute(QStringLiteral("DROP TABLE IF EXISTS temp.%1").arg(table));
-    } catch (const std::exception &e) {
-        // The table goes with the connection in any case.
-        qWarning("Report rows copy not dropped: %s", e.what());
-    }
+    g_leftover.append({m_connection, table});
+    DropLeftovers();
 }

@@ -769,6 +769,55 @@ private slots:
         }
         sqlite3_close(other);
     }
+
+    // Another statement of the connection still reading stops the engine from dropping any table:
+    // the copy is emptied then, and dropped when a later report's copy is.
+    void copyBlockedByAnotherReaderIsEmptiedThenDropped()
+    {
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("Report rows")));
+        const QString file = DatabaseFixture::MakeDatabase(m_dir + QStringLiteral("/blocked.mdb"));
+        DatabaseFixture::Fill(file, 3, 300);
+        DatabaseFixture::Exec(file, QStringLiteral("INSERT INTO EquipmentTable (SerialNumber, Description) VALUES "
+                                                   "('1000', 'Loader A'), ('1001', 'Loader B'), ('1002', 'Loader C')"));
+        Connection connection;
+        connection.SetConnectionString(QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=") + file + u';');
+        connection.Open();
+        const auto scalar = [&connection](const char *sql) {
+            sqlite3_stmt *st = nullptr;
+            sqlite3_prepare_v2(connection.Handle(), sql, -1, &st, nullptr);
+            const int n = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int(st, 0) : -1;
+            sqlite3_finalize(st);
+            return n;
+        };
+        const QString templateFile =
+            qEnvironmentVariable("HV_SOURCE_DIR") + QStringLiteral("/resources/reports/HalverinUSB Event All_Report.fr3");
+        const auto print = [&](const std::function<void(DataSetReportSource &)> &whileOpen) {
+            Query query(&connection);
+            query.SQL().Add(AllUnitsStatement());
+            query.Open();
+            DataSetReportSource source(QStringLiteral("EventQueryDataSet"), &query);
+            TfrxReport report;
+            QVERIFY(report.LoadFromFile(templateFile, true));
+            report.AddDataSet(&source);
+            QVERIFY(report.PrepareReport());
+            whileOpen(source);
+            report.Engine().ReleaseData();
+        };
+        QString blocked;
+        {
+            Query reading(&connection);   // stands in the middle of its steps
+            reading.SQL().Add(QStringLiteral("select * from DownloadReqTable"));
+            reading.Open();
+            print([&](DataSetReportSource &source) {
+                blocked = source.CopyTable();
+                QCOMPARE(scalar(qPrintable(QStringLiteral("select count(*) from temp.") + blocked)), 300);
+            });
+            QCOMPARE(scalar("select count(*) from sqlite_temp_master"), 1);
+            QCOMPARE(scalar(qPrintable(QStringLiteral("select count(*) from temp.") + blocked)), 0);
+        }
+        print([&](DataSetReportSource &source) { QVERIFY(source.CopyTable() != blocked); });
+        QCOMPARE(scalar("select count(*) from sqlite_temp_master"), 0);
+    }
 };
 
 int main(int argc, char **argv)
