@@ -67,12 +67,9 @@ bool TableCheck::AllTablesFound(bool *created)
                             query->SQL().Add(EventTableIndexSQL);
                             query->ExecSQL();
                         }
-                        // The unit look-ups and the unit check need this one.
-                        if (name == QLatin1String("EquipmentTable")) {
-                            query->SQL().Clear();
-                            query->SQL().Add(SerialNumberIndexSQL);
-                            query->ExecSQL();
-                        }
+                        query->SQL().Clear();
+                        query->SQL().Add(PrintOrderIndexSQL[i]);
+                        query->ExecSQL();
                         if (created)
                             *created = true;
                         Dialogs::ShowMessage(QStringLiteral("Created table :-  ") + name);

@@ -30,8 +30,11 @@ const QString ImportedFileTableSQL =
                    "FileSize INTEGER NOT NULL, FileHash VARCHAR(64) NOT NULL, DownLoad LONG INTEGER NOT NULL, "
                    "PRIMARY KEY (FileName, FileSize, FileHash))");
 
-const QString SerialNumberIndexSQL =
-    QStringLiteral("CREATE INDEX IF NOT EXISTS EquipmentTableSerialNumber ON EquipmentTable (SerialNumber)");
+const std::array<QString, 3> PrintOrderIndexSQL = {
+    QStringLiteral("CREATE INDEX IF NOT EXISTS DownloadReqTableDovraID ON DownloadReqTable (DovraID COLLATE NOCASE, DownLoad)"),
+    QStringLiteral("CREATE INDEX IF NOT EXISTS EquipmentTableSerialNumberDescription ON EquipmentTable "
+                   "(SerialNumber COLLATE NOCASE, Description)"),
+    QStringLiteral("CREATE INDEX IF NOT EXISTS EventTableDownLoadDateTime ON EventTable (DownLoad, DateTime)")};
 
 // The statements create every column the data module declares, with its type. The download
 // key is INTEGER PRIMARY KEY AUTOINCREMENT so the engine numbers downloads and never reuses a
@@ -116,7 +119,8 @@ void CreateDatabaseFile(const QString &fileName)
         statements << lines.join(QStringLiteral("\r\n"));
     }
     statements << EventTableIndexSQL;
-    statements << SerialNumberIndexSQL;
+    for (const QString &index : PrintOrderIndexSQL)
+        statements << index;
     for (const QString &s : std::as_const(statements)) {
         rc = sqlite3_exec(db, s.toUtf8().constData(), nullptr, nullptr, nullptr);
         if (rc != SQLITE_OK)

@@ -28,11 +28,6 @@ extern const QString EventTableIndexSQL;
 extern const QString ImportedFileTableName;
 extern const QString ImportedFileTableSQL;
 
-// The index on EquipmentTable.SerialNumber for the unit look-ups (the unit check before the
-// all-units report, the duplicate check). It takes its column's case-blind collation, so it
-// serves the same comparisons as the look-ups and joins.
-extern const QString SerialNumberIndexSQL;
-
 // Where the definition of a column ends in a CREATE TABLE statement: BodyStart is the index of
 // the "(" that opens the column list, End the index just after the definition (before its ","
 // or the closing ")"). Both are -1 when the statement has no definition of that column (found
@@ -51,6 +46,12 @@ ColumnDefinitionSpan FindColumnDefinition(const QString &createSql, const QStrin
 // the file as it was. Returns the number of tables rebuilt; a file already case-blind costs
 // two schema look-ups. No data set of the connection may be open.
 int MakeSerialNumbersCaseBlind(Connection &connection);
+
+// By table number (as TableNames): indexes that deliver the all-units report's rows in print
+// order (unit, download, start time), so the rows stream instead of being sorted whole. The
+// serial-number columns are indexed without regard to letter case, as they are compared.
+// Run wherever a table is made and when a database without them is opened.
+extern const std::array<QString, 3> PrintOrderIndexSQL;
 
 // Makes an empty database file with the three tables and the indexes (for the build's shipped
 // file and for test fixtures; the program itself never creates a database). An existing file

@@ -199,9 +199,9 @@ void TdmDataBase::OpenDBConnection(const QString &DBPathFileName)
 
 void TdmDataBase::AddMissingIndexes()
 {
-    // Databases made before the date index existed get it on their first open (once; on a large
-    // file this takes a moment). Without it everything still works, only slower, so a failure
-    // here (the file locked by another program) leaves the open as it is.
+    // Databases made before the date and print-order indexes existed get them on their first
+    // open (once; on a large file this takes a moment). Without them everything still works, only
+    // slower, so a failure here (the file locked by another program) leaves the open as it is.
     QStringList tables;
     L3ADOConnection->GetTableNames(tables);
     // Made here, at every open, because "&Load Database File" opens older files too and the table
@@ -212,17 +212,17 @@ void TdmDataBase::AddMissingIndexes()
     } catch (const std::exception &e) {
         ApplicationEvents1Exception(this, e);
     }
-    if (tables.contains(TableNames[1], Qt::CaseInsensitive)) {
+    try {
+        if (tables.contains(TableNames[2], Qt::CaseInsensitive))
+            L3ADOConnection->Execute(EventTableIndexSQL);
+    } catch (const EDatabaseError &) {
+    }
+    for (size_t i = 0; i < TableNames.size(); ++i) {
         try {
-            L3ADOConnection->Execute(SerialNumberIndexSQL);
+            if (tables.contains(TableNames[i], Qt::CaseInsensitive))
+                L3ADOConnection->Execute(PrintOrderIndexSQL[i]);
         } catch (const EDatabaseError &) {
         }
-    }
-    if (!tables.contains(TableNames[2], Qt::CaseInsensitive))
-        return;
-    try {
-        L3ADOConnection->Execute(EventTableIndexSQL);
-    } catch (const EDatabaseError &) {
     }
 }
 

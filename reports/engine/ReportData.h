@@ -19,4 +19,7 @@ public:
     virtual void Seek(qint64 position) = 0;
     // Number of rows for progress, -1 when not known cheaply.
     virtual qint64 RowCountHint() const { return -1; }
+    // The report is done with the rows (its preview, print or export ended): whatever the reading
+    // holds beside the data set itself (a copy of the rows, statements) is let go.
+    virtual void Release() {}
 };

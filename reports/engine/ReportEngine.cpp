@@ -145,6 +145,8 @@ void Engine::BuildPageInfo()
 void Engine::ClearPrepared()
 {
     m_pageStarts.clear();
+    m_counter = Cursor{};
+    m_countKnown = false;
 }
 
 QSizeF Engine::PaperSize(int page) const
@@ -181,7 +183,7 @@ ReportExpression::Scope Engine::MakeScope(int page)
         if (n == QLatin1String("page"))
             return page + 1;
         if (n == QLatin1String("totalpages"))
-            return PageCount();
+            return m_countKnown ? QVariant(PageCount()) : QVariant(QStringLiteral("..."));
         for (const Variable &v : m_variables)
             if (v.name.compare(name, Qt::CaseInsensitive) == 0)
                 return v.value;
@@ -372,29 +374,52 @@ bool Engine::LayoutPage(Cursor &c, QVector<Placement> *out, const std::function<
 
 bool Engine::Prepare(const Progress &progress)
 {
+    BeginPrepare();
+    if (!LayOutMore(QDeadlineTimer(QDeadlineTimer::Forever), progress)) {
+        ClearPrepared();
+        return false;
+    }
+    return true;
+}
+
+void Engine::BeginPrepare()
+{
     ClearPrepared();
     m_logged.clear();
     BuildPageInfo();
     m_printMoment = Clock::Now();
+    // Page 1 starts at the beginning; an empty report still has its one page.
+    m_pageStarts.push_back(Cursor{});
+    m_counter = Cursor{};
+    m_countKnown = m_info.empty();
+}
+
+bool Engine::LayOutMore(const QDeadlineTimer &deadline, const Progress &progress)
+{
     ReportRowSource *main = nullptr;
     for (const PageInfo &info : m_info)
         for (const Section &s : info.sections)
             if (!main && s.dataSet)
                 main = s.dataSet;
     const qint64 total = progress && main ? main->RowCountHint() : -1;
-    Cursor c;
-    std::vector<Cursor> starts;
-    bool more = !m_info.empty();
-    while (more) {
-        starts.push_back(c);
-        more = LayoutPage(c, nullptr);
-        if (progress && !progress(main && !main->Eof() ? main->Position() : total, total, int(starts.size())))
+    while (!m_countKnown) {
+        if (LayoutPage(m_counter, nullptr))
+            m_pageStarts.push_back(m_counter);
+        else
+            m_countKnown = true;
+        const int laidOut = m_countKnown ? PageCount() : PageCount() - 1;
+        if (progress && !progress(main && !main->Eof() ? main->Position() : total, total, laidOut))
             return false;
+        if (deadline.hasExpired())
+            break;
     }
-    if (starts.empty())
-        starts.push_back(Cursor{});   // an empty report still has its one page
-    m_pageStarts = std::move(starts);
     return true;
+}
+
+void Engine::ReleaseData()
+{
+    for (ReportRowSource *ds : std::as_const(m_dataSets))
+        ds->Release();
 }
 
 QVector<Placement> Engine::PagePlacements(int page)
@@ -547,14 +572,16 @@ void Engine::DrawMemo(QPainter &p, const Object &o, const QRectF &r, const Repor
     p.translate(r.topLeft());
     p.scale(1 / kScale, 1 / kScale);
     const QRectF box(0, 0, r.width() * kScale, r.height() * kScale);
-    p.setClipRect(box);
-    p.setFont(f);
-    p.setPen(fontColor);
     // The usual gaps between a memo's frame and its text: 2 and 1 screen pixels.
     const QRectF inner = box.adjusted(PixelsToMm(2) * kScale, PixelsToMm(1) * kScale, -PixelsToMm(2) * kScale, -PixelsToMm(1) * kScale);
     int flags = int(o.align);
     if (o.wordWrap)
         flags |= Qt::TextWordWrap;
+    // Text that stays inside its memo needs no clip; a clip per memo doubles a PDF's size.
+    if (!box.contains(QFontMetricsF(f, p.device()).boundingRect(inner, flags, text)))
+        p.setClipRect(box);
+    p.setFont(f);
+    p.setPen(fontColor);
     p.drawText(inner, flags, text);
     p.restore();
 }

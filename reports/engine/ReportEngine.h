@@ -1,12 +1,14 @@
 #pragma once
 // The band report engine: a definition, the data sets it reads by user name and its variables;
 // Prepare lays the report out in two passes (so [TotalPages] is known) keeping only where each
-// page starts, and DrawPage lays out and draws one page when it is wanted.
+// page starts, and DrawPage lays out and draws one page when it is wanted. The first pass may also
+// go a slice at a time (BeginPrepare, LayOutMore), so page 1 is drawn while the pages are counted.
 #include "reports/engine/ReportData.h"
 #include "reports/engine/ReportExpression.h"
 #include "reports/engine/ReportTemplate.h"
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QHash>
 #include <QSet>
 #include <QSizeF>
@@ -55,9 +57,19 @@ public:
     void SetPaper(double widthMm, double heightMm, bool landscape, const QMarginsF &marginsMm);
 
     bool Prepare(const Progress &progress = {});
+    // Starts a layout whose pages are counted by LayOutMore; page 1 can be drawn at once, and
+    // [TotalPages] shows "..." until the count is known.
+    void BeginPrepare();
+    // Counts further pages until all are known or the deadline passes; false when progress stopped
+    // it (the pages counted so far stay).
+    bool LayOutMore(const QDeadlineTimer &deadline, const Progress &progress = {});
+    bool PageCountKnown() const { return m_countKnown; }
     void ClearPrepared();
     bool Prepared() const { return !m_pageStarts.empty(); }
+    // The pages counted so far; all of them once PageCountKnown().
     int PageCount() const { return int(m_pageStarts.size()); }
+    // The report is done with its rows: each data set lets go of what its reading holds.
+    void ReleaseData();
     QSizeF PaperSize(int page) const;   // mm
     QDateTime PrintMoment() const { return m_printMoment; }
 
@@ -121,6 +133,8 @@ private:
     LogSink m_log;
     QSet<QString> m_logged;
     std::vector<Cursor> m_pageStarts;
+    Cursor m_counter;               // where the count goes on: the start of the page after the last known
+    bool m_countKnown = false;
     QDateTime m_printMoment;
     ReportExpression::Scope m_conditionScope;
 };

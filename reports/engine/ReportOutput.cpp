@@ -10,6 +10,9 @@ namespace Report {
 
 bool PaintPages(Engine &engine, QPagedPaintDevice &device, int first, int last, const PageProgress &progress)
 {
+    // Paper carries the page count, never "...".
+    if (!engine.PageCountKnown())
+        engine.LayOutMore(QDeadlineTimer(QDeadlineTimer::Forever));
     first = qMax(first, 0);
     last = qMin(last, engine.PageCount() - 1);
     QPainter painter;

@@ -15,6 +15,7 @@
 #include <QPrinter>
 #include <QProgressDialog>
 #include <QScrollArea>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QStandardPaths>
@@ -164,6 +165,53 @@ ReportPreview::ReportPreview(Engine &engine, QWidget *parent) : QDialog(parent),
     connect(m_pageBox, &QSpinBox::valueChanged, this, [this](int n) { SetPage(n - 1); });
     resize(900, 1000);
     SetPage(0);
+    if (!m_engine.PageCountKnown())
+        QTimer::singleShot(0, this, &ReportPreview::CountSlice);
+}
+
+// The count runs in short slices on this thread, between the window's events: the rows come
+// from the data module's statement on the program's one connection (and its temporary copy,
+// which only that connection sees), so a worker would need a connection of its own and would
+// run the sort again.
+void ReportPreview::CountSlice()
+{
+    if (m_waiting || m_engine.PageCountKnown())
+        return;
+    RunGuarded([this] {
+        constexpr int kSliceMs = 30;
+        m_engine.LayOutMore(QDeadlineTimer(kSliceMs));
+    });
+    const bool known = m_engine.PageCountKnown() || !m_engine.Prepared();
+    UpdatePageView();
+    if (!known)
+        QTimer::singleShot(0, this, &ReportPreview::CountSlice);
+}
+
+bool ReportPreview::WaitForPages(int page)
+{
+    if (m_engine.PageCountKnown() || (page >= 0 && page < m_engine.PageCount()))
+        return true;
+    const QScopedValueRollback waiting(m_waiting, true);
+    ProgressTicker ticker(this, tr("Counting the pages..."));
+    bool cancelled = false;
+    m_engine.LayOutMore(QDeadlineTimer(QDeadlineTimer::Forever), [&](qint64 done, qint64 total, int) {
+        if (page >= 0 && m_engine.PageCount() > page)
+            return false;
+        cancelled = !ticker.Tick(done, total);
+        return !cancelled;
+    });
+    UpdatePageView();
+    if (!m_engine.PageCountKnown())
+        QTimer::singleShot(0, this, &ReportPreview::CountSlice);
+    return !cancelled;
+}
+
+void ReportPreview::LastPage()
+{
+    RunGuarded([this] {
+        if (WaitForPages(-1))
+            SetPage(m_engine.PageCount() - 1);
+    });
 }
 
 void ReportPreview::ZoomBoxChanged(int index)
@@ -178,6 +226,7 @@ void ReportPreview::ZoomBoxChanged(int index)
 
 void ReportPreview::SetPage(int page)
 {
+    RunGuarded([this, page] { WaitForPages(page); });
     m_page = qBound(0, page, qMax(m_engine.PageCount() - 1, 0));
     UpdatePageView();
 }
@@ -213,7 +262,7 @@ void ReportPreview::UpdatePageView()
         m_pageBox->setRange(count > 0 ? 1 : 0, count);
         m_pageBox->setValue(m_page + 1);
     }
-    m_pageCount->setText(tr(" of %1 ").arg(count));
+    m_pageCount->setText(m_engine.PageCountKnown() ? tr(" of %1 ").arg(count) : tr(" of ... "));
     m_view->Show(m_page, Scale());
 }
 
@@ -286,6 +335,8 @@ void ReportPreview::PageDrawingFailed(const std::exception_ptr &error)
 void ReportPreview::Print()
 {
     RunGuarded([this] {
+        if (!WaitForPages(-1))
+            return;
         QPrinter printer(QPrinter::HighResolution);
         const QSizeF paper = m_engine.PaperSize(m_page);
         printer.setPageSize(QPageSize(paper, QPageSize::Millimeter));
@@ -350,6 +401,8 @@ void ReportPreview::ExportToPdf()
             if (!path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
                 path += QStringLiteral(".pdf");
         }
+        if (!WaitForPages(-1))
+            return;
         ProgressTicker ticker(this, tr("Exporting to PDF..."));
         ExportPdf(m_engine, path, [&ticker](int done, int total) { return ticker.Tick(done, total); });
     });

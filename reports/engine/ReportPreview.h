@@ -56,7 +56,7 @@ public slots:
     void FirstPage() { SetPage(0); }
     void PriorPage() { SetPage(m_page - 1); }
     void NextPage() { SetPage(m_page + 1); }
-    void LastPage() { SetPage(m_engine.PageCount() - 1); }
+    void LastPage();
     void Print();
     void PageSetup();
     void ExportToPdf();
@@ -68,6 +68,10 @@ protected:
 
 private:
     void UpdatePageView();
+    // Counts pages for a moment and comes back through the event loop until all are known.
+    void CountSlice();
+    // Lays out pages until page (0-based) is known, or all with page -1; false when cancelled.
+    bool WaitForPages(int page);
     // Page Down/Up, Home/End (with or without Ctrl) move through the pages; true when the key
     // was one of them.
     bool PageKey(const QKeyEvent *event);
@@ -85,6 +89,7 @@ private:
     QLabel *m_pageCount;
     QComboBox *m_zoomBox;
     QString m_pdfFileForTests;
+    bool m_waiting = false;   // a wait with its own progress dialog counts the pages
 };
 
 } // namespace Report

@@ -42,7 +42,7 @@ void TfrxReport::AddDataSet(ReportDataSet *DataSet)
 bool TfrxReport::PrepareReport(bool clearLastReport)
 {
     if (!clearLastReport && m_engine.Prepared())
-        return true;
+        return m_engine.LayOutMore(QDeadlineTimer(QDeadlineTimer::Forever));
     return m_engine.Prepare();
 }
 
@@ -55,10 +55,24 @@ QDialog *TfrxReport::CreatePreview(QWidget *parent)
 
 void TfrxReport::ShowReport(bool clearLastReport)
 {
+    // Whatever the report's reading holds goes when the preview is closed, or when it fails.
+    struct Done {
+        Report::Engine &engine;
+        ~Done() { engine.ReleaseData(); }
+    } done{m_engine};
     if (clearLastReport || !m_engine.Prepared()) {
+        // Page 1 is laid out before the preview opens; the preview counts the rest while it shows.
+        m_engine.BeginPrepare();
         Report::ProgressTicker ticker(m_previewParent, tr("Preparing the report..."));
-        if (!m_engine.Prepare([&ticker](qint64 done, qint64 total, int) { return ticker.Tick(done, total); }))
+        bool cancelled = false;
+        m_engine.LayOutMore(QDeadlineTimer(QDeadlineTimer::Forever), [&](qint64 rows, qint64 total, int) {
+            cancelled = !ticker.Tick(rows, total);
+            return false;
+        });
+        if (cancelled) {
+            m_engine.ClearPrepared();
             return;
+        }
     }
     // Over the window the operator printed from (the report dialog is modal over the main window).
     CreatePreview(m_previewParent ? m_previewParent : QApplication::activeWindow())->exec();

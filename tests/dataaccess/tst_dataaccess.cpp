@@ -1200,7 +1200,7 @@ void TestDataAccess::transactionsCommitDurablyOrRollBack()
         sqlite3 *raw = nullptr;
         sqlite3_open(db.file.toUtf8().constData(), &raw);
         sqlite3_stmt *st = nullptr;
-        sqlite3_prepare_v2(raw, "select group_concat(DovraID) from DownloadReqTable", -1, &st, nullptr);
+        sqlite3_prepare_v2(raw, "select group_concat(DovraID) from (select DovraID from DownloadReqTable order by DownLoad)", -1, &st, nullptr);
         sqlite3_step(st);
         const QString units = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
         sqlite3_finalize(st);

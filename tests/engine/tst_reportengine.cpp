@@ -17,7 +17,9 @@
 #include <QPaintEngine>
 #include <QPainter>
 #include <QSpinBox>
+#include <QTimer>
 #include <QtTest>
+#include <sqlite3.h>
 
 namespace {
 
@@ -93,6 +95,25 @@ QVector<QVariantList> BatchRows(int count, int negativeEvery = 0)
                         20.25 + i, target});
     }
     return rows;
+}
+
+QString AllUnitsStatement()
+{
+    return QStringLiteral(
+        "SELECT EventTable.DownLoad, EventTable.Product,  EventTable.TruckID, EventTable.DateTime,  EventTable.NoOfBuckets, "
+        "EventTable.EndDateTime, EventTable.TotalWeight,  EventTable.StartWeight,  DownLoadReqTable.DownLoad, "
+        "DownLoadReqTable.DovraID, EquipmentTable.Description FROM EquipmentTable INNER JOIN (EventTable INNER JOIN "
+        "DownloadReqTable ON EventTable.DownLoad = DownloadReqTable.DownLoad) ON EquipmentTable.SerialNumber = "
+        "DownloadReqTable.DovraID ORDER BY DownloadReqTable.DovraID, DownLoadReqTable.DownLoad, EquipmentTable.Description, "
+        "EventTable.DateTime;");
+}
+
+// Counts the runs of statements that sort the all-units rows (the report's own, or one wrapping it).
+int CountReportRuns(unsigned, void *runs, void *, void *sql)
+{
+    if (QByteArray(static_cast<const char *>(sql)).contains("ORDER BY DownloadReqTable.DovraID"))
+        ++*static_cast<int *>(runs);
+    return 0;
 }
 
 const QStringList kBatchFields{QStringLiteral("DovraID"), QStringLiteral("Product"), QStringLiteral("TruckID"),
@@ -482,8 +503,9 @@ private slots:
         QVERIFY(report.LoadFromFile(qEnvironmentVariable("HV_SOURCE_DIR") + QStringLiteral("/resources/reports/HalverinUSB Event All_Report.fr3"), true));
         report.AddDataSet(&source);
         QVERIFY(report.PrepareReport());
+        // The first reading keeps the rows in their ordered copy as it goes.
+        QVERIFY(source.ReadsSnapshot());
         // Pages drawn again read the rows from their ordered copy, in any order alike.
-        QVERIFY(!source.ReadsSnapshot());
         QStringList all;
         for (int page = report.Engine().PageCount() - 1; page >= 0; --page)
             all = PageTexts(report.Engine(), page) + all;
@@ -690,6 +712,247 @@ private slots:
         engine.AddDataSet(&rows);
         QVERIFY(engine.Prepare());
         QCOMPARE(PageTexts(engine, 0), QStringList{expected});
+    }
+
+    // However the pages are drawn (in order, backwards, page 1 between slices of the count), the
+    // report statement runs once and the pages show the statement's rows.
+    void reportStatementRunsOnce_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<QString>("order");
+        for (int rows : {0, 7, 260})
+            for (const char *order : {"forward", "backward", "while counting"})
+                QTest::addRow("%d rows, %s", rows, order) << rows << QString::fromLatin1(order);
+    }
+
+    void reportStatementRunsOnce()
+    {
+        QFETCH(int, rows);
+        QFETCH(QString, order);
+        static int made = 0;
+        const QString file = DatabaseFixture::MakeDatabase(m_dir + QStringLiteral("/once%1.mdb").arg(++made));
+        if (rows > 0)
+            DatabaseFixture::Fill(file, 3, rows);
+        DatabaseFixture::Exec(file, QStringLiteral("INSERT INTO EquipmentTable (SerialNumber, Description) VALUES "
+                                                   "('1000', 'Loader A'), ('1001', 'Loader B'), ('1002', 'Loader C')"));
+        Connection connection;
+        connection.SetConnectionString(QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=") + file + u';');
+        connection.Open();
+        int runs = 0;
+        sqlite3_trace_v2(connection.Handle(), SQLITE_TRACE_STMT, &CountReportRuns, &runs);
+        Query query(&connection);
+        query.SQL().Add(AllUnitsStatement());
+        query.Open();
+
+        // The expected pages: the same template over the statement's rows held in memory.
+        QStringList fields;
+        for (int i = 0; i < query.FieldCount(); ++i)
+            fields << query.Fields(i)->FieldName();
+        QVector<QVariantList> held;
+        for (query.First(); !query.Eof(); query.Next()) {
+            QVariantList row;
+            for (int i = 0; i < query.FieldCount(); ++i)
+                row << query.Fields(i)->Value();
+            held << row;
+        }
+        QCOMPARE(held.size(), rows);
+        query.First();
+        RowsDataSet memory(QStringLiteral("EventQueryDataSet"), fields, held);
+        const QString templateFile =
+            qEnvironmentVariable("HV_SOURCE_DIR") + QStringLiteral("/resources/reports/HalverinUSB Event All_Report.fr3");
+        TfrxReport expected;
+        QVERIFY(expected.LoadFromFile(templateFile, true));
+        expected.AddDataSet(&memory);
+        QVERIFY(expected.PrepareReport());
+        const QStringList expectedTexts = ReportTexts(expected.Engine());
+
+        DataSetReportSource source(QStringLiteral("EventQueryDataSet"), &query);
+        TfrxReport report;
+        QVERIFY(report.LoadFromFile(templateFile, true));
+        report.AddDataSet(&source);
+        Report::Engine &engine = report.Engine();
+        QStringList texts;
+        if (order == QLatin1String("while counting")) {
+            engine.BeginPrepare();
+            const QStringList first = PageTexts(engine, 0);
+            while (!engine.PageCountKnown()) {
+                QCOMPARE(PageTexts(engine, 0), first);
+                engine.LayOutMore(QDeadlineTimer(0));
+            }
+            // Until the count is known, page 1 says so instead of a number.
+            if (expected.Engine().PageCount() > 1)
+                QCOMPARE(first.filter(QStringLiteral("Page 1 of ...")).size(), 1);
+            texts = ReportTexts(engine);
+        } else {
+            QVERIFY(engine.Prepare());
+            for (int page = 0; page < engine.PageCount(); ++page) {
+                const int drawn = order == QLatin1String("forward") ? page : engine.PageCount() - 1 - page;
+                if (order == QLatin1String("forward"))
+                    texts += PageTexts(engine, drawn);
+                else
+                    texts = PageTexts(engine, drawn) + texts;
+            }
+        }
+        QCOMPARE(engine.PageCount(), expected.Engine().PageCount());
+        QCOMPARE(texts, expectedTexts);
+        QCOMPARE(runs, 1);
+    }
+
+    // The preview opens on page 1 while the pages are counted; moving to the last page, printing
+    // and export wait for the count, so paper never shows "...".
+    void previewShowsPageOneWhileCounting()
+    {
+        Report::Engine engine;
+        engine.SetDefinition(Report::ReadTemplate(LayoutTemplate(), QStringLiteral("layout"), Logger()));
+        RowsDataSet rows(QStringLiteral("Rows"), {QStringLiteral("Unit"), QStringLiteral("N")}, UnitRows({150, 150}));
+        engine.AddDataSet(&rows);
+        QVERIFY(engine.Prepare());
+        const int pages = engine.PageCount();
+        QVERIFY(pages > 20);
+        {
+            engine.BeginPrepare();
+            Report::ReportPreview preview(engine);
+            QCOMPARE(preview.findChild<QLabel *>(QStringLiteral("PageCount"))->text(), QStringLiteral(" of ... "));
+            QVERIFY(!engine.PageCountKnown());
+            preview.LastPage();
+            QCOMPARE(preview.CurrentPage(), pages - 1);
+            QCOMPARE(preview.findChild<QLabel *>(QStringLiteral("PageCount"))->text(), QStringLiteral(" of %1 ").arg(pages));
+        }
+        {
+            engine.BeginPrepare();
+            Report::ReportPreview preview(engine);
+            preview.findChild<QSpinBox *>(QStringLiteral("PageNumber"))->setValue(1);
+            preview.NextPage();
+            QCOMPARE(preview.CurrentPage(), 1);
+            const QString path = m_dir + QStringLiteral("/counted.pdf");
+            preview.SetPdfFileForTests(path);
+            preview.ExportToPdf();
+            QVERIFY(engine.PageCountKnown());
+            QFile pdf(path);
+            QVERIFY(pdf.open(QIODevice::ReadOnly));
+            const QByteArray bytes = pdf.readAll();
+            QCOMPARE(bytes.count("/Type /Page\n") + bytes.count("/Type /Page "), pages);
+        }
+        {
+            // Left alone, the preview counts between the window's events.
+            engine.BeginPrepare();
+            Report::ReportPreview preview(engine);
+            QTRY_VERIFY(engine.PageCountKnown());
+            QCOMPARE(engine.PageCount(), pages);
+            QCOMPARE(preview.findChild<QLabel *>(QStringLiteral("PageCount"))->text(), QStringLiteral(" of %1 ").arg(pages));
+            QVERIFY(PageTexts(engine, 0).contains(QStringLiteral("Page 1 of %1").arg(pages)));
+        }
+    }
+
+    // Each print's copy of the rows is dropped when its preview closes, and nothing of the report
+    // keeps a read of the database: another program's checkpoint then completes.
+    void previewClosedLeavesNoCopyAndNoRead()
+    {
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("Report rows")));
+        const QString file = DatabaseFixture::MakeDatabase(m_dir + QStringLiteral("/closed.mdb"));
+        DatabaseFixture::Fill(file, 3, 400);
+        DatabaseFixture::Exec(file, QStringLiteral("INSERT INTO EquipmentTable (SerialNumber, Description) VALUES "
+                                                   "('1000', 'Loader A'), ('1001', 'Loader B'), ('1002', 'Loader C')"));
+        Connection connection;
+        connection.SetConnectionString(QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=") + file + u';');
+        connection.Open();
+        sqlite3 *other = nullptr;
+        QCOMPARE(sqlite3_open(QFile::encodeName(file).constData(), &other), SQLITE_OK);
+        const auto checkpointBusy = [other] {
+            sqlite3_exec(other, "INSERT INTO EquipmentTable (SerialNumber) VALUES ('X')", nullptr, nullptr, nullptr);
+            sqlite3_stmt *st = nullptr;
+            sqlite3_prepare_v2(other, "PRAGMA wal_checkpoint(TRUNCATE)", -1, &st, nullptr);
+            const int busy = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int(st, 0) : -1;
+            sqlite3_finalize(st);
+            return busy;
+        };
+        const auto tempTables = [&connection] {
+            sqlite3_stmt *st = nullptr;
+            sqlite3_prepare_v2(connection.Handle(), "SELECT count(*) FROM sqlite_temp_master", -1, &st, nullptr);
+            const int n = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int(st, 0) : -1;
+            sqlite3_finalize(st);
+            return n;
+        };
+        const QString templateFile =
+            qEnvironmentVariable("HV_SOURCE_DIR") + QStringLiteral("/resources/reports/HalverinUSB Event All_Report.fr3");
+        for (int print = 1; print <= 5; ++print) {
+            Query query(&connection);
+            query.SQL().Add(AllUnitsStatement());
+            query.Open();
+            DataSetReportSource source(QStringLiteral("EventQueryDataSet"), &query);
+            TfrxReport report;
+            QVERIFY(report.LoadFromFile(templateFile, true));
+            report.AddDataSet(&source);
+            int busyWhileOpen = -1;
+            int copiesWhileOpen = -1;
+            const QString pdf = m_dir + QStringLiteral("/closed%1.pdf").arg(print);
+            QTimer::singleShot(0, [&] {
+                auto *preview = qobject_cast<Report::ReportPreview *>(QApplication::activeModalWidget());
+                QVERIFY(preview);
+                // The statement is still being read while the preview counts: the check sees it.
+                busyWhileOpen = checkpointBusy();
+                copiesWhileOpen = tempTables();
+                preview->SetPdfFileForTests(pdf);
+                preview->ExportToPdf();
+                preview->close();
+            });
+            report.ShowReport();
+            QVERIFY(QFile::exists(pdf));
+            QCOMPARE(busyWhileOpen, 1);
+            QCOMPARE(copiesWhileOpen, 1);
+            QCOMPARE(tempTables(), 0);
+            QCOMPARE(checkpointBusy(), 0);
+        }
+        sqlite3_close(other);
+    }
+
+    // Another statement of the connection still reading stops the engine from dropping any table:
+    // the copy is emptied then, and dropped when a later report's copy is.
+    void copyBlockedByAnotherReaderIsEmptiedThenDropped()
+    {
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("Report rows")));
+        const QString file = DatabaseFixture::MakeDatabase(m_dir + QStringLiteral("/blocked.mdb"));
+        DatabaseFixture::Fill(file, 3, 300);
+        DatabaseFixture::Exec(file, QStringLiteral("INSERT INTO EquipmentTable (SerialNumber, Description) VALUES "
+                                                   "('1000', 'Loader A'), ('1001', 'Loader B'), ('1002', 'Loader C')"));
+        Connection connection;
+        connection.SetConnectionString(QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=") + file + u';');
+        connection.Open();
+        const auto scalar = [&connection](const char *sql) {
+            sqlite3_stmt *st = nullptr;
+            sqlite3_prepare_v2(connection.Handle(), sql, -1, &st, nullptr);
+            const int n = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int(st, 0) : -1;
+            sqlite3_finalize(st);
+            return n;
+        };
+        const QString templateFile =
+            qEnvironmentVariable("HV_SOURCE_DIR") + QStringLiteral("/resources/reports/HalverinUSB Event All_Report.fr3");
+        const auto print = [&](const std::function<void(DataSetReportSource &)> &whileOpen) {
+            Query query(&connection);
+            query.SQL().Add(AllUnitsStatement());
+            query.Open();
+            DataSetReportSource source(QStringLiteral("EventQueryDataSet"), &query);
+            TfrxReport report;
+            QVERIFY(report.LoadFromFile(templateFile, true));
+            report.AddDataSet(&source);
+            QVERIFY(report.PrepareReport());
+            whileOpen(source);
+            report.Engine().ReleaseData();
+        };
+        QString blocked;
+        {
+            Query reading(&connection);   // stands in the middle of its steps
+            reading.SQL().Add(QStringLiteral("select * from DownloadReqTable"));
+            reading.Open();
+            print([&](DataSetReportSource &source) {
+                blocked = source.CopyTable();
+                QCOMPARE(scalar(qPrintable(QStringLiteral("select count(*) from temp.") + blocked)), 300);
+            });
+            QCOMPARE(scalar("select count(*) from sqlite_temp_master"), 1);
+            QCOMPARE(scalar(qPrintable(QStringLiteral("select count(*) from temp.") + blocked)), 0);
+        }
+        print([&](DataSetReportSource &source) { QVERIFY(source.CopyTable() != blocked); });
+        QCOMPARE(scalar("select count(*) from sqlite_temp_master"), 0);
     }
 };
 

@@ -66,7 +66,8 @@ QStringList Kept(const QString &file)
            Rows(file, QStringLiteral("SELECT rowid, * FROM EquipmentTable ORDER BY rowid")) +
            Rows(file, QStringLiteral("SELECT lower(name), seq FROM sqlite_sequence ORDER BY 1")) +
            Rows(file, QStringLiteral("SELECT name, lower(tbl_name) FROM sqlite_master WHERE type = 'index' AND "
-                                     "name NOT LIKE 'sqlite_autoindex%' AND name <> 'EquipmentTableSerialNumber' "
+                                     "name NOT LIKE 'sqlite_autoindex%' AND name NOT IN ('EquipmentTableSerialNumberDescription', "
+                                     "'DownloadReqTableDovraID', 'EventTableDownLoadDateTime') "
                                      "ORDER BY name"));
 }
 
@@ -185,7 +186,7 @@ private slots:
             QCOMPARE(Count("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name = 'EventTableDownLoad'"),
                      1);
             QCOMPARE(Count("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND "
-                           "name = 'EquipmentTableSerialNumber'"),
+                           "name = 'EquipmentTableSerialNumberDescription'"),
                      1);
         }
     }
@@ -240,8 +241,8 @@ private slots:
                                       "e.SerialNumber = d.DovraID WHERE d.DovraID = 'Ab12'")),
                  2);
         // The index compares as the column does, so it serves the unit look-ups.
-        QCOMPARE(Rows(m_file, QStringLiteral("SELECT coll FROM pragma_index_xinfo('EquipmentTableSerialNumber') "
-                                             "WHERE cid >= 0")),
+        QCOMPARE(Rows(m_file, QStringLiteral("SELECT coll FROM pragma_index_xinfo('EquipmentTableSerialNumberDescription') "
+                                             "WHERE seqno = 0")),
                  QStringList{"NOCASE"});
         if (!extraColumn.isEmpty())
             QCOMPARE(Rows(m_file, QStringLiteral("SELECT 'Extra', Extra FROM EquipmentTable WHERE rowid = 2")),

@@ -45,6 +45,7 @@ private slots:
     void downloadAppendVariantsWriteTheirUnit();
     void storingBatchRowsRepaintsTheGridOncePerRow();
     void reopeningClosesEverythingAndActivationsReopen();
+    void openAddsTheMissingDateIndex_data();
     void openAddsTheMissingDateIndex();
     void readOnlyDatabaseIsReportedAndBrowsed();
 };
@@ -161,7 +162,8 @@ void TestDataModule::missingColumnStopsAtItsStep_data()
         << "ALTER TABLE EventTable DROP COLUMN TotalWeight" << "TotalWeight" << false << false;
     QTest::newRow("step 6: no unit register") << "DROP TABLE EquipmentTable" << "EquipmentTable" << true << false;
     QTest::newRow("step 7: download table without DovraID")
-        << "ALTER TABLE DownloadReqTable DROP COLUMN DovraID" << "DovraID" << true << true;
+        << "DROP INDEX DownloadReqTableDovraID; ALTER TABLE DownloadReqTable DROP COLUMN DovraID" << "DovraID" << true
+        << true;
 }
 
 void TestDataModule::missingColumnStopsAtItsStep()
@@ -301,14 +303,25 @@ void TestDataModule::reopeningClosesEverythingAndActivationsReopen()
     QCOMPARE(dm.L3HalvernEventTbl->RecordCount(), 0);
 }
 
+// The date index, and the indexes that give the all-units report its rows in print order.
+void TestDataModule::openAddsTheMissingDateIndex_data()
+{
+    QTest::addColumn<QString>("index");
+    for (const char *name : {"EventTableDateTime", "DownloadReqTableDovraID", "EquipmentTableSerialNumberDescription",
+                             "EventTableDownLoadDateTime"})
+        QTest::newRow(name) << QString::fromLatin1(name);
+}
+
 void TestDataModule::openAddsTheMissingDateIndex()
 {
+    QFETCH(QString, index);
     const QString file = DatabaseFixture::MakeDatabase(DatabaseFixture::TempDir() + QStringLiteral("/old.mdb"));
-    DatabaseFixture::Exec(file, QStringLiteral("DROP INDEX EventTableDateTime"));
+    DatabaseFixture::Exec(file, QStringLiteral("DROP INDEX ") + index);
     TdmDataBase dm;
     dm.OpenDBConnection(file);
     Query q(dm.L3ADOConnection);
-    q.SQL().Add(QStringLiteral("select count(*) from sqlite_master where type = 'index' and name = 'EventTableDateTime'"));
+    q.SQL().Add(QStringLiteral("select count(*) from sqlite_master where type = 'index' and name = :name"));
+    q.ParamByName(QStringLiteral("name"))->SetValue(index);
     q.Open();
     QCOMPARE(q.Fields(0)->AsInteger(), 1);
 }

@@ -49,8 +49,8 @@ void TestEmptyDatabase::makesTheFileWhereNoneExists()
     const QString path = DatabaseFixture::TempDir() + QStringLiteral("/HVLLoggerDB.mdb");
     QCOMPARE(RunMaker(path), 0);
     QCOMPARE(Scalar(path, "select group_concat(name, ',') from (select name from sqlite_master order by name)"),
-             QStringLiteral("DownloadReqTable,EquipmentTable,EquipmentTableSerialNumber,EventTable,EventTableDateTime,"
-                            "EventTableDownLoad,sqlite_sequence"));
+             QStringLiteral("DownloadReqTable,DownloadReqTableDovraID,EquipmentTable,EquipmentTableSerialNumberDescription,"
+                            "EventTable,EventTableDateTime,EventTableDownLoad,EventTableDownLoadDateTime,sqlite_sequence"));
     QCOMPARE(Scalar(path, "select count(*) from EventTable"), QStringLiteral("0"));
     QVERIFY(!QFileInfo::exists(path + QStringLiteral(".making")));
 }

@@ -98,6 +98,9 @@ void TestTableStatements::createdTablesHoldTheDataModulesColumns()
             dm.TablesQuery->SQL().Clear();
             dm.TablesQuery->SQL().Assign(lines);
             dm.TablesQuery->ExecSQL();
+            dm.TablesQuery->SQL().Clear();
+            dm.TablesQuery->SQL().Add(PrintOrderIndexSQL[i]);
+            dm.TablesQuery->ExecSQL();
         }
         dm.TablesQuery->SQL().Clear();
         dm.TablesQuery->SQL().Add(EventTableIndexSQL);
@@ -125,7 +128,8 @@ void TestTableStatements::createdTablesHoldTheDataModulesColumns()
     index.Open();
     QCOMPARE(index.Fields(0)->AsString(),
              QStringLiteral("CREATE INDEX EventTableDateTime ON EventTable (DateTime);"
-                            "CREATE INDEX EventTableDownLoad ON EventTable (DownLoad)"));
+                            "CREATE INDEX EventTableDownLoad ON EventTable (DownLoad);"
+                            "CREATE INDEX EventTableDownLoadDateTime ON EventTable (DownLoad, DateTime)"));
 }
 
 // Where a column's definition ends in a table's own statement (a rebuild adds its collation there):
