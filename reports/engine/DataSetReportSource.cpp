@@ -79,6 +79,7 @@ void DataSetReportSource::Start()
     m_copied = 0;
     if (!Live()) {
         m_liveDone = true;
+        EndHoldReads();
         return;
     }
     if (auto *query = qobject_cast<Query *>(m_dataSet)) {
@@ -90,9 +91,12 @@ void DataSetReportSource::Start()
             DropCopy();
         }
     }
+    // The first reading goes on across the page count's slices: the statement stays where it is.
+    HoldReads();
     m_dataSet->First();
     if (m_dataSet->Eof()) {
         m_liveDone = true;
+        EndHoldReads();
         return;
     }
     m_pos = 0;
@@ -146,6 +150,7 @@ bool DataSetReportSource::AdvanceLiveTo(qint64 position)
         m_dataSet->Next();
         if (m_dataSet->Eof()) {
             m_liveDone = true;
+            EndHoldReads();
             break;
         }
         Capture();
@@ -256,6 +261,7 @@ qint64 DataSetReportSource::RowCountHint() const
 
 void DataSetReportSource::Release()
 {
+    EndHoldReads();
     m_copy.reset();
     m_insert.reset();
     DropCopy();
@@ -274,4 +280,19 @@ void DataSetReportSource::DropCopy()
         return;
     g_leftover.append({m_connection, table});
     DropLeftovers();
+}
+
+void DataSetReportSource::HoldReads()
+{
+    if (m_heldReads || !m_dataSet)
+        return;
+    m_heldReads = m_dataSet->GetConnection();
+    if (m_heldReads)
+        m_heldReads->HoldReads();
+}
+
+void DataSetReportSource::EndHoldReads()
+{
+    if (Connection *connection = std::exchange(m_heldReads, nullptr).data())
+        connection->EndHoldReads();
 }

@@ -45,6 +45,8 @@ private:
     bool AdvanceLiveTo(qint64 position);
     DataSet *CopyAt(qint64 position) const;
     void DropCopy();
+    void HoldReads();
+    void EndHoldReads();
 
     QString m_userName;
     DataSet *m_dataSet;
@@ -57,4 +59,5 @@ private:
     std::unique_ptr<SqlStatement> m_insert;
     mutable std::unique_ptr<Query> m_copy;
     mutable qint64 m_copyRowsSeen = 0;   // rows there were when the copy's reader started
+    QPointer<Connection> m_heldReads;    // the data set's connection while its first reading goes on
 };

@@ -645,16 +645,28 @@ bool Connection::ReadOpen() const
 
 void Connection::ReadLeftOpen()
 {
-    if (m_releaseQueued)
+    if (m_releaseQueued || m_readHolds > 0)
         return;
     m_releaseQueued = true;
     QMetaObject::invokeMethod(
         this,
         [this] {
             m_releaseQueued = false;
-            ReleaseReads();
+            if (m_readHolds == 0)
+                ReleaseReads();
         },
         Qt::QueuedConnection);
+}
+
+void Connection::HoldReads()
+{
+    ++m_readHolds;
+}
+
+void Connection::EndHoldReads()
+{
+    if (m_readHolds > 0 && --m_readHolds == 0)
+        ReadLeftOpen();
 }
 
 bool Connection::StepWrite(SqlStatement &st)

@@ -110,6 +110,11 @@ public:
     // set that stopped part-way ends its read here and keeps the rows it holds; this runs when
     // control returns to the event loop and before every write.
     void ReleaseReads();
+    // A reader that goes on across the event loop (a report counting its pages between window
+    // events) holds the reads open until it is done; reading on from a reset statement would run
+    // it again (and its sort) for every slice. Holds nest; the last release ends the reads.
+    void HoldReads();
+    void EndHoldReads();
     // True while a statement on the handle is part-way through its rows.
     bool ReadOpen() const;
     // Steps a statement that writes: reads of our own are ended first, and a write that meets a
@@ -148,6 +153,7 @@ private:
     int m_busyTimeout = 5000;
     QList<DataSet *> m_dataSets;
     bool m_releaseQueued = false;
+    int m_readHolds = 0;
     // Tables a statement being prepared deletes from / updates (lower case), while recording.
     bool m_recording = false;
     QSet<QString> m_deletes;

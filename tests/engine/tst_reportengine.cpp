@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QPaintEngine>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QSpinBox>
 #include <QTimer>
 #include <QtTest>
@@ -941,9 +942,13 @@ private slots:
         };
         QString blocked;
         {
-            Query reading(&connection);   // stands in the middle of its steps
-            reading.SQL().Add(QStringLiteral("select * from DownloadReqTable"));
-            reading.Open();
+            // A statement on the handle in the middle of its steps (the data sets end theirs before
+            // any write, so it is a bare one here).
+            sqlite3_stmt *reading = nullptr;
+            QCOMPARE(sqlite3_prepare_v2(connection.Handle(), "select * from DownloadReqTable", -1, &reading, nullptr),
+                     SQLITE_OK);
+            QCOMPARE(sqlite3_step(reading), SQLITE_ROW);
+            const auto finalize = qScopeGuard([reading] { sqlite3_finalize(reading); });
             print([&](DataSetReportSource &source) {
                 blocked = source.CopyTable();
                 QCOMPARE(scalar(qPrintable(QStringLiteral("select count(*) from temp.") + blocked)), 300);
