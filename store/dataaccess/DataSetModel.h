@@ -9,7 +9,6 @@
 
 class DataSet;
 class DataSource;
-class QItemSelectionModel;
 
 class DataSetModel : public QAbstractTableModel {
     Q_OBJECT
