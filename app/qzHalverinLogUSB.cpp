@@ -3,6 +3,7 @@
 #include "mainwindow/MainFormStartup.h"
 #include "platform/Dialogs.h"
 #include "platform/NamedMutex.h"
+#include "platform/dialogs/MessageBoxes.h"
 
 #include <cstdio>
 
@@ -31,6 +32,7 @@ void PrintDialogsIfAsked()
 int main(int argc, char **argv)
 {
     TApplication app(argc, argv);
+    Dialogs::InstallMessageBoxes();
     PrintDialogsIfAsked();
 
     bool alreadyExists = false;

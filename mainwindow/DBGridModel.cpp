@@ -1,7 +1,7 @@
 #include "mainwindow/DBGridModel.h"
 
 #include "mainwindow/HandlerBoundary.h"
-#include "store/dataaccess/DBEdit.h"
+#include "store/datawidgets/DBEdit.h"
 
 #include <QPalette>
 #include <QWidget>

@@ -6,8 +6,9 @@
 #include "mainwindow/MainForm.h"
 #include "platform/Dialogs.h"
 #include "store/L3Data.h"
-#include "store/dataaccess/DBEdit.h"
-#include "store/dataaccess/DBNavigator.h"
+#include "store/datawidgets/DBEdit.h"
+#include "store/datawidgets/DBNavigator.h"
+#include "store/datawidgets/GridView.h"
 #include "ui_EditSerial.h"
 #include "ui_MainForm.h"
 
@@ -73,7 +74,7 @@ void UnitRegisterPage::SetUp()
         model->AddColumn(QLatin1String(GridFields[i]), QString(), GridWidths[i]);
 
     QTableView *grid = ui->UnitRegisterSG;
-    model->AttachView(grid);
+    AttachView(model, grid);
     grid->setItemDelegate(new FieldLengthDelegate(grid));
     grid->verticalHeader()->setVisible(false);  // column 0 is the fixed column
     grid->horizontalHeader()->setMinimumSectionSize(1);

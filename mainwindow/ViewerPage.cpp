@@ -7,8 +7,9 @@
 #include "reports/ReportQueries.h"
 #include "reports/engine/frxReport.h"
 #include "store/L3Data.h"
-#include "store/dataaccess/DBEdit.h"
-#include "store/dataaccess/DBNavigator.h"
+#include "store/datawidgets/DBEdit.h"
+#include "store/datawidgets/DBNavigator.h"
+#include "store/datawidgets/GridView.h"
 #include "ui_MainForm.h"
 
 #include <QFileInfo>
@@ -70,7 +71,7 @@ void ViewerPage::SetUpGrid()
     m_form.MainDBGridModel->setObjectName(QStringLiteral("MainDBGridModel"));
 
     QTableView *grid = ui->EventDBGrid;
-    m_form.MainDBGridModel->AttachView(grid);
+    AttachView(m_form.MainDBGridModel, grid);
     // AutoEdit off: the grid only browses.
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     // Column 0 stands for the fixed column, so the row header would only repeat it.

@@ -1,7 +1,7 @@
 #pragma once
 // The "Database Viewer" page: the downloads grid (and its dormant batch view), the navigator, the
 // unit description of the current download and the batch count.
-#include "store/dataaccess/DBNavigator.h"
+#include "store/datawidgets/DBNavigator.h"
 
 #include <QString>
 #include <cstdint>

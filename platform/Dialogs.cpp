@@ -1,29 +1,24 @@
 #include "platform/Dialogs.h"
 
-#include <QApplication>
-#include <QGridLayout>
-#include <QMessageBox>
-#include <QPushButton>
-#include <QScreen>
+#include <QFontMetrics>
+#include <QGuiApplication>
 
 #include <cstdio>
 
 namespace {
 
 DialogResponder g_responder;
+DialogPresenter *g_presenter = nullptr;
 
 struct ButtonInfo {
     MsgDlgBtn button;
-    QMessageBox::StandardButton standard;
     int result;
 };
 
 // In the order the buttons appear.
 const ButtonInfo kButtons[] = {
-    {mbYes, QMessageBox::Yes, mrYes},       {mbNo, QMessageBox::No, mrNo},
-    {mbOK, QMessageBox::Ok, mrOk},          {mbCancel, QMessageBox::Cancel, mrCancel},
-    {mbAbort, QMessageBox::Abort, mrAbort}, {mbRetry, QMessageBox::Retry, mrRetry},
-    {mbIgnore, QMessageBox::Ignore, mrIgnore},
+    {mbYes, mrYes},     {mbNo, mrNo},       {mbOK, mrOk},         {mbCancel, mrCancel},
+    {mbAbort, mrAbort}, {mbRetry, mrRetry}, {mbIgnore, mrIgnore},
 };
 
 int resultOf(MsgDlgBtn button)
@@ -54,56 +49,13 @@ QString appTitle()
     return name.isEmpty() ? QCoreApplication::applicationName() : name;
 }
 
-// QMessageBox sizes itself to its text and leaves a caption only 50 pixels besides, so a window
-// manager elides a caption such as "Information" over a short text. A spacer across the box's
-// grid keeps it as wide as the caption with the title bar's buttons, and no wider than the screen.
-void FitCaption(QMessageBox &box, const QString &caption)
-{
-    auto *grid = qobject_cast<QGridLayout *>(box.layout());
-    if (!grid)
-        return;
-    int width = Dialogs::CaptionWidth(caption, QApplication::font("QMdiSubWindowTitleBar"));
-    if (const QScreen *screen = box.screen())
-        width = qMin(width, screen->availableGeometry().width());
-    const QMargins margins = grid->contentsMargins();
-    grid->addItem(new QSpacerItem(width - margins.left() - margins.right(), 0, QSizePolicy::Fixed, QSizePolicy::Minimum),
-                  grid->rowCount(), 0, 1, qMax(1, grid->columnCount()));
-}
-
-int showBox(const DialogRecord &record, QMessageBox::Icon icon, const QString &title)
-{
-    if (!qobject_cast<QApplication *>(QCoreApplication::instance())) {
-        // Without a widget application no box can be shown; say it on stderr and take the default.
-        std::fprintf(stderr, "%s: %s\n", qPrintable(title), qPrintable(record.text));
-        return resultOf(record.defaultButton);
-    }
-    QMessageBox box(icon, title, record.text, QMessageBox::NoButton, QApplication::activeWindow());
-    QPushButton *escape = nullptr;
-    for (const ButtonInfo &b : kButtons) {
-        if (!(record.buttons & b.button))
-            continue;
-        QPushButton *button = box.addButton(b.standard);
-        if (b.button == record.defaultButton)
-            box.setDefaultButton(button);
-        if (b.button == mbCancel || (b.button == mbNo && !(record.buttons & mbCancel)))
-            escape = button;
-    }
-    if (escape)
-        box.setEscapeButton(escape);
-    FitCaption(box, title);
-    box.exec();
-    QAbstractButton *clicked = box.clickedButton();
-    for (const ButtonInfo &b : kButtons)
-        if (clicked && box.standardButton(clicked) == b.standard)
-            return b.result;
-    return escape ? mrCancel : resultOf(record.defaultButton);
-}
-
-int dispatch(const DialogRecord &record, QMessageBox::Icon icon, const QString &title)
+int dispatch(const DialogRecord &record, DialogIcon icon, const QString &title)
 {
     if (g_responder)
         return g_responder(record);
-    return showBox(record, icon, title);
+    if (g_presenter)
+        return g_presenter->Show(record, icon, title);
+    return Dialogs::Unattended(record, title);
 }
 
 }  // namespace
@@ -119,14 +71,14 @@ int MessageDlg(const QString &text, MsgDlgType type, MsgDlgButtons buttons, unsi
     record.buttons = buttons ? buttons : MsgDlgButtons(mbOK);
     record.defaultButton = effectiveDefault(record.buttons, defaultButton);
     switch (type) {
-    case MsgDlgType::Warning: return dispatch(record, QMessageBox::Warning, QStringLiteral("Warning"));
-    case MsgDlgType::Error: return dispatch(record, QMessageBox::Critical, QStringLiteral("Error"));
+    case MsgDlgType::Warning: return dispatch(record, DialogIcon::Warning, QStringLiteral("Warning"));
+    case MsgDlgType::Error: return dispatch(record, DialogIcon::Critical, QStringLiteral("Error"));
     case MsgDlgType::Information:
-        return dispatch(record, QMessageBox::Information, QStringLiteral("Information"));
-    case MsgDlgType::Confirmation: return dispatch(record, QMessageBox::Question, QStringLiteral("Confirm"));
+        return dispatch(record, DialogIcon::Information, QStringLiteral("Information"));
+    case MsgDlgType::Confirmation: return dispatch(record, DialogIcon::Question, QStringLiteral("Confirm"));
     case MsgDlgType::Custom: break;
     }
-    return dispatch(record, QMessageBox::NoIcon, appTitle());
+    return dispatch(record, DialogIcon::None, appTitle());
 }
 
 void ShowMessage(const QString &text)
@@ -136,7 +88,7 @@ void ShowMessage(const QString &text)
     record.text = text;
     record.buttons = mbOK;
     record.defaultButton = mbOK;
-    dispatch(record, QMessageBox::NoIcon, appTitle());
+    dispatch(record, DialogIcon::None, appTitle());
 }
 
 int ApplicationMessageBox(const QString &text, const QString &caption, unsigned flags)
@@ -164,18 +116,26 @@ int ApplicationMessageBox(const QString &text, const QString &caption, unsigned 
         order = {mbRetry, mbCancel};
     record.defaultButton = nth < unsigned(order.size()) ? order[int(nth)] : order.first();
 
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    DialogIcon icon = DialogIcon::None;
     switch (flags & 0xF0) {
-    case MB_ICONERROR: icon = QMessageBox::Critical; break;
-    case MB_ICONQUESTION: icon = QMessageBox::Question; break;
-    case MB_ICONEXCLAMATION: icon = QMessageBox::Warning; break;
-    case MB_ICONINFORMATION: icon = QMessageBox::Information; break;
+    case MB_ICONERROR: icon = DialogIcon::Critical; break;
+    case MB_ICONQUESTION: icon = DialogIcon::Question; break;
+    case MB_ICONEXCLAMATION: icon = DialogIcon::Warning; break;
+    case MB_ICONINFORMATION: icon = DialogIcon::Information; break;
     default: break;
     }
     return dispatch(record, icon, caption);
 }
 
 void SetResponder(DialogResponder responder) { g_responder = std::move(responder); }
+
+void SetPresenter(DialogPresenter *presenter) { g_presenter = presenter; }
+
+int Unattended(const DialogRecord &record, const QString &title)
+{
+    std::fprintf(stderr, "%s: %s\n", qPrintable(title), qPrintable(record.text));
+    return resultOf(record.defaultButton);
+}
 
 int ResultOf(MsgDlgBtn button) { return resultOf(button); }
 

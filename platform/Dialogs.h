@@ -1,6 +1,7 @@
 #pragma once
-// Message dialogs go through this one service. Production shows QMessageBox; tests install a
-// responder that records every dialog and answers it.
+// Message dialogs go through this one service. It needs no widgets: the program installs the
+// message boxes of platform/dialogs/ at start; tests install a responder that records every
+// dialog and answers it.
 #include <QFont>
 #include <QList>
 #include <QString>
@@ -40,6 +41,15 @@ struct DialogRecord {
 // Answers a dialog instead of a person; returns a ModalResult.
 using DialogResponder = std::function<int(const DialogRecord &)>;
 
+enum class DialogIcon { None, Information, Warning, Critical, Question };
+
+// Shows a dialog to a person and returns the ModalResult of the pressed button.
+class DialogPresenter {
+public:
+    virtual ~DialogPresenter() = default;
+    virtual int Show(const DialogRecord &record, DialogIcon icon, const QString &title) = 0;
+};
+
 namespace Dialogs {
 // Shows a message dialog of the given type; returns the ModalResult of the pressed button.
 // defaultButton 0 means the first of: OK, Yes, ... as QMessageBox picks.
@@ -60,6 +70,10 @@ int CaptionWidth(const QString &caption, const QFont &font);
 
 // Replaces the production dialogs (nullptr restores them).
 void SetResponder(DialogResponder responder);
+// Who shows the dialogs when no responder answers them (nullptr: nobody).
+void SetPresenter(DialogPresenter *presenter);
+// With nobody to show it, a dialog is written to stderr and takes its default button.
+int Unattended(const DialogRecord &record, const QString &title);
 }
 
 // Test helper: records every dialog and answers from a queue (else with the default button).

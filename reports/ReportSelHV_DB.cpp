@@ -5,8 +5,8 @@
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "store/L3Data.h"
-#include "store/dataaccess/DBEdit.h"
-#include "store/dataaccess/DBNavigator.h"
+#include "store/datawidgets/DBEdit.h"
+#include "store/datawidgets/DBNavigator.h"
 #include "store/dataaccess/JetSql.h"
 #include "ui_ReportSelHV_DB.h"
 

@@ -3,7 +3,7 @@
 // The statements and print steps live in ReportQueries; this form gathers the choices and browses
 // the data module's download table, whose current row the database viewer shares.
 #include "reports/ReportQueries.h"
-#include "store/dataaccess/DBNavigator.h"
+#include "store/datawidgets/DBNavigator.h"
 
 #include <QDialog>
 #include <memory>

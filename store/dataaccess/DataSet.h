@@ -33,8 +33,9 @@
 //               JetSql::Translate; FORMAT(date, pattern) is a function of the connection ("/" = the
 //               user's date separator, JetSql::FormatDateTime formats the program's side alike).
 //   DataSource  (DataSource.h) Enabled, DataSet, signal OnUpdateData before each post.
-//   DataSetModel (DataSetModel.h) QAbstractTableModel over a DataSource for grids; AttachView()
-//               makes view selection and the data set's current row follow each other.
+//   DataSetModel (DataSetModel.h) QAbstractTableModel over a DataSource for grids; FollowSelection()
+//               makes a view's selection and the data set's current row follow each other.
+// The data-aware widgets (navigator, field edit, AttachView for grids) are in store/datawidgets/.
 // Dates are stored as text "yyyy-MM-dd HH:mm:ss" and read by their fields (JetSql.h). Every
 // failure raises EDatabaseError.
 #include "store/dataaccess/Connection.h"

@@ -3,10 +3,8 @@
 #include "store/dataaccess/DataSet.h"
 #include "store/dataaccess/DataSource.h"
 
-#include <QAbstractItemView>
 #include <QItemSelectionModel>
 #include <QScopedValueRollback>
-#include <QTableView>
 #include <utility>
 
 namespace {
@@ -47,7 +45,6 @@ void DataSetModel::AddColumn(const QString &fieldName, const QString &title, int
     BeginReset();
     m_columns.append({fieldName, title, width});
     EndReset();
-    ApplyWidths();
 }
 
 void DataSetModel::ClearColumns()
@@ -90,7 +87,6 @@ void DataSetModel::EndReset()
     if (m_resetting) {
         m_resetting = false;
         endResetModel();
-        ApplyWidths();
         if (DataSet *ds = Shown())
             FollowCurrent(ds->RecNo());
     }
@@ -141,45 +137,32 @@ void DataSetModel::Rebind()
 
 void DataSetModel::FollowCurrent(qint64 row)
 {
-    if (!m_view || m_syncing || m_resetting || !m_view->selectionModel())
+    if (!m_selection || m_syncing || m_resetting)
         return;
     QScopedValueRollback syncing(m_syncing, true);
     if (row >= 0 && row < rowCount()) {
-        const int col = qMax(0, m_view->currentIndex().column());
+        const int col = qMax(0, m_selection->currentIndex().column());
         const QModelIndex idx = index(int(row), col);
-        m_view->selectionModel()->setCurrentIndex(idx, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        m_selection->setCurrentIndex(idx, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     } else {
-        m_view->selectionModel()->clearCurrentIndex();
+        m_selection->clearCurrentIndex();
     }
 }
 
-void DataSetModel::AttachView(QAbstractItemView *view)
+void DataSetModel::FollowSelection(QItemSelectionModel *selection)
 {
-    m_view = view;
-    view->setModel(this);
-    connect(view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex &current) {
-                Guarded([&] {
-                    DataSet *ds = Shown();
-                    if (m_syncing || !ds || !current.isValid() || current.row() == ds->RecNo())
-                        return;
-                    QScopedValueRollback syncing(m_syncing, true);
-                    ds->MoveTo(current.row());
-                });
-            });
-    ApplyWidths();
+    m_selection = selection;
+    connect(selection, &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex &current) {
+        Guarded([&] {
+            DataSet *ds = Shown();
+            if (m_syncing || !ds || !current.isValid() || current.row() == ds->RecNo())
+                return;
+            QScopedValueRollback syncing(m_syncing, true);
+            ds->MoveTo(current.row());
+        });
+    });
     if (DataSet *ds = Shown())
         FollowCurrent(ds->RecNo());
-}
-
-void DataSetModel::ApplyWidths()
-{
-    auto *table = qobject_cast<QTableView *>(m_view.data());
-    if (!table)
-        return;
-    for (int i = 0; i < m_columns.size(); ++i)
-        if (m_columns[i].width >= 0)
-            table->setColumnWidth(i, m_columns[i].width);
 }
 
 // The view's calls that read the data set run inside the boundary; after an exception they answer

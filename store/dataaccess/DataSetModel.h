@@ -2,13 +2,13 @@
 // Grid model over a data source: one row per row of the bound data set, read as the view asks
 // for it. The view's current row and the data set's current row follow each other.
 #include <QAbstractTableModel>
+#include <QItemSelectionModel>
 #include <QPointer>
 #include <QVector>
 #include <functional>
 
 class DataSet;
 class DataSource;
-class QAbstractItemView;
 
 class DataSetModel : public QAbstractTableModel {
     Q_OBJECT
@@ -33,9 +33,9 @@ public:
     void ClearColumns();
     QVector<Column> Columns() const { return m_columns; }
     DataSource *Source() const { return m_source; }
-    // Shows the model in view; selecting a row there moves the data set, and moving the data
-    // set selects its row there.
-    void AttachView(QAbstractItemView *view);
+    // The selection of a view of this model: selecting a row there moves the data set, and
+    // moving the data set selects its row there (AttachView in store/datawidgets/ sets it).
+    void FollowSelection(QItemSelectionModel *selection);
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
@@ -53,13 +53,12 @@ private:
     void BeginReset();
     void EndReset();
     void FollowCurrent(qint64 row);
-    void ApplyWidths();
 
     QPointer<DataSource> m_source;
     QPointer<DataSet> m_dataSet;
     QVector<Column> m_columns;
     QList<QMetaObject::Connection> m_links;
-    QPointer<QAbstractItemView> m_view;
+    QPointer<QItemSelectionModel> m_selection;
     bool m_resetting = false;
     bool m_inserting = false;
     bool m_removing = false;

@@ -1,5 +1,6 @@
 // The start-up check of the settings file: a damaged file is reported once with its name and line,
 // then either moved aside (kept) with the defaults following, or left untouched when the operator quits.
+#include "app/SettingsCheck.h"
 #include "platform/Dialogs.h"
 #include "platform/Registry.h"
 #include "store/L3Registry.h"
@@ -7,9 +8,6 @@
 #include <QFile>
 #include <QProcess>
 #include <QtTest>
-
-// The program entry's units are built into the program itself, so the check is compiled in here.
-#include "app/SettingsCheck.cpp"
 
 namespace {
 

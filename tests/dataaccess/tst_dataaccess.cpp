@@ -6,12 +6,12 @@
 #include "store/dataaccess/DataSource.h"
 #include "store/dataaccess/JetSql.h"
 #include "support/DatabaseFixture.h"
+#include "support/DownloadTable.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
 #include <QSignalSpy>
-#include <QTableView>
 #include <QtTest>
 #include <sqlite3.h>
 #include <sys/wait.h>
@@ -20,40 +20,6 @@
 #include <random>
 
 namespace {
-
-QString ConnectionStringFor(const QString &file)
-{
-    return QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;User ID=Admin;;Data Source=") + file +
-           QStringLiteral(";Mode=Share Deny None;Extended Properties=\"\";Jet OLEDB:SFP=False");
-}
-
-// A connection on a fresh database with the download table declared as the data module does.
-struct Db {
-    QString file;
-    Connection connection;
-    Table downloads{&connection};
-    explicit Db(const QString &path = QString())
-    {
-        file = path.isEmpty() ? DatabaseFixture::MakeDatabase(DatabaseFixture::TempDir() + QStringLiteral("/t.mdb")) : path;
-        connection.SetConnectionString(ConnectionStringFor(file));
-        downloads.setObjectName(QStringLiteral("L3DownLoadTbl"));
-        downloads.SetTableName(QStringLiteral("DownloadReqTable"));
-        downloads.AddField(QStringLiteral("DownLoad"), ftAutoInc);
-        downloads.AddField(QStringLiteral("DovraID"), ftString, 30);
-        downloads.AddField(QStringLiteral("DateTime"), ftDateTime);
-        downloads.AddField(QStringLiteral("FromDate"), ftDateTime);
-        downloads.AddField(QStringLiteral("ToDate"), ftDateTime);
-    }
-    qint64 AddDownload(const QString &unit)
-    {
-        downloads.Open();
-        downloads.Append();
-        downloads.FieldByName(QStringLiteral("DovraID"))->SetValue(unit);
-        downloads.FieldByName(QStringLiteral("DateTime"))->SetValue(QDateTime(QDate(2021, 3, 4), QTime(5, 6, 7)));
-        downloads.Post();
-        return downloads.FieldByName(QStringLiteral("DownLoad"))->AsInteger();
-    }
-};
 
 // Rows of EventTable by their stored date text (and nothing else), for range tests.
 QString EventsWithDates(const QStringList &dates)
@@ -159,10 +125,7 @@ private slots:
     void closingTheConnectionClosesEveryDataSet();
     void snapshotIgnoresRowsAddedBehindIt();
     void dataSourceRaisesUpdateDataBeforeEachPost();
-    void modelFollowsCurrentRowBothWays();
     void modelEditsPostThroughTheDataSet();
-    void modelCallbacksRaiseIntoTheBoundary_data();
-    void modelCallbacksRaiseIntoTheBoundary();
     void datesRoundTripByTheirFields_data();
     void datesRoundTripByTheirFields();
     void formatPatterns_data();
@@ -726,40 +689,6 @@ void TestDataAccess::dataSourceRaisesUpdateDataBeforeEachPost()
     QCOMPARE(spy.count(), 2);
 }
 
-void TestDataAccess::modelFollowsCurrentRowBothWays()
-{
-    Db db;
-    for (const char *u : {"a", "b", "c"})
-        db.AddDownload(QLatin1String(u));
-    DataSource source;
-    source.SetDataSet(&db.downloads);
-    DataSetModel model(&source);
-    model.AddColumn(QStringLiteral("DownLoad"), QStringLiteral("No."), 40);
-    model.AddColumn(QStringLiteral("dovraid"), QStringLiteral("Plant ID"), 90);
-    QTableView view;
-    model.AttachView(&view);
-    QCOMPARE(model.rowCount(), 3);
-    QCOMPARE(model.headerData(1, Qt::Horizontal).toString(), QStringLiteral("Plant ID"));
-    QCOMPARE(view.columnWidth(1), 90);
-    QCOMPARE(model.index(1, 1).data().toString(), QStringLiteral("b"));
-    QCOMPARE(view.currentIndex().row(), 2);  // the posted row is current
-
-    view.setCurrentIndex(model.index(0, 1));
-    QCOMPARE(db.downloads.RecNo(), 0);
-    db.downloads.Last();
-    QCOMPARE(view.currentIndex().row(), 2);
-
-    db.AddDownload(QStringLiteral("d"));
-    QCOMPARE(model.rowCount(), 4);
-    QCOMPARE(view.currentIndex().row(), 3);
-    db.downloads.Close();
-    QCOMPARE(model.rowCount(), 0);
-    db.downloads.Open();
-    QCOMPARE(model.rowCount(), 4);
-    source.SetEnabled(false);
-    QCOMPARE(model.rowCount(), 0);
-}
-
 void TestDataAccess::modelEditsPostThroughTheDataSet()
 {
     Db db;
@@ -776,58 +705,6 @@ void TestDataAccess::modelEditsPostThroughTheDataSet()
     QCOMPARE(db.downloads.FieldByName(QStringLiteral("DovraID"))->AsString(), QStringLiteral("z"));
 }
 
-void TestDataAccess::modelCallbacksRaiseIntoTheBoundary_data()
-{
-    QTest::addColumn<bool>("selectRow");
-    QTest::newRow("view paints the failing row") << false;
-    QTest::newRow("view selects the failing row") << true;
-}
-
-void TestDataAccess::modelCallbacksRaiseIntoTheBoundary()
-{
-    QFETCH(bool, selectRow);
-    const QString file = DatabaseFixture::MakeDatabase(DatabaseFixture::TempDir() + QStringLiteral("/b.mdb"));
-    DatabaseFixture::Fill(file, 1, 5000);
-    Db db(file);
-    Query q(&db.connection);
-    // Rows after 3000 overflow when the engine computes them, so reading one raises.
-    q.SQL().Add(QStringLiteral("select rowid, case when rowid > 3000 then abs(-9223372036854775807 - 1) "
-                               "else rowid end as x from EventTable"));
-    q.Open();
-    QStringList caught;
-    DataSetModel::SetBoundary([&caught](const std::function<void()> &body) {
-        try {
-            body();
-        } catch (const std::exception &e) {
-            caught << QString::fromUtf8(e.what());
-        }
-    });
-    const auto unset = qScopeGuard([] { DataSetModel::SetBoundary(nullptr); });
-    DataSource source;
-    source.SetDataSet(&q);
-    DataSetModel model(&source);
-    QTableView view;
-    view.resize(300, 200);
-    model.AttachView(&view);
-    view.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&view));
-    QCOMPARE(model.rowCount(), 5000);
-    QVERIFY2(caught.isEmpty(), qPrintable(caught.join(u'|')));
-
-    const QModelIndex failing = model.index(4000, 1);
-    view.scrollTo(failing);
-    if (selectRow)
-        view.setCurrentIndex(failing);  // the model moves the query there
-    else
-        view.grab();                    // the view reads the rows it paints
-    QCOMPARE(caught.size(), 1);
-    QVERIFY2(caught[0].contains(QLatin1String("overflow")), qPrintable(caught[0]));
-    // The failed query closed itself; the view shows it empty and goes on working.
-    QVERIFY(!q.Active());
-    QCOMPARE(model.rowCount(), 0);
-    view.grab();
-    QCOMPARE(caught.size(), 1);
-}
 
 void TestDataAccess::datesRoundTripByTheirFields_data()
 {

@@ -9,7 +9,7 @@
 #include "platform/Dialogs.h"
 #include "store/L3Data.h"
 #include "store/L3Registry.h"
-#include "store/dataaccess/DBNavigator.h"
+#include "store/datawidgets/DBNavigator.h"
 #include "support/DatabaseFixture.h"
 #include "support/EarlierSerialTables.h"
 

@@ -1,8 +1,10 @@
 #include "platform/Dialogs.h"
+#include "platform/dialogs/MessageBoxes.h"
 
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTimer>
 #include <QtTest>
@@ -43,7 +45,11 @@ class TestDialogs : public QObject {
     std::shared_ptr<Seen> m_seen;
 
 private slots:
-    void initTestCase() { QCoreApplication::setApplicationName(QStringLiteral("qzHalverinLogUSB")); }
+    void initTestCase()
+    {
+        QCoreApplication::setApplicationName(QStringLiteral("qzHalverinLogUSB"));
+        Dialogs::InstallMessageBoxes();
+    }
 
     void messageDlgShowsKindTitleButtonsAndDefault_data()
     {
@@ -169,6 +175,16 @@ private slots:
         QCOMPARE(r[4].defaultButton, mbNo);
         QCOMPARE(r[5].kind, DialogKind::ShowMessage);
         QCOMPARE(r[5].buttons, MsgDlgButtons(mbOK));
+        QVERIFY(!QApplication::activeModalWidget());
+    }
+
+    // A program or test that installs no message boxes is never held by a box nobody sees.
+    void withoutMessageBoxesTheDefaultButtonAnswers()
+    {
+        Dialogs::SetPresenter(nullptr);
+        const auto reinstall = qScopeGuard([] { Dialogs::InstallMessageBoxes(); });
+        QCOMPARE(Dialogs::MessageDlg("gone", MsgDlgType::Confirmation, mbYesNo, mbNo), int(mrNo));
+        QCOMPARE(Dialogs::ApplicationMessageBox("gone", "Cap", MB_OKCANCEL | (1u << 8)), int(mrCancel));
         QVERIFY(!QApplication::activeModalWidget());
     }
 };

@@ -1,4 +1,4 @@
-#include "store/dataaccess/DBEdit.h"
+#include "store/datawidgets/DBEdit.h"
 
 #include "store/dataaccess/DataSet.h"
 #include "store/dataaccess/DataSetModel.h"

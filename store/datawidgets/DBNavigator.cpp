@@ -1,4 +1,4 @@
-#include "store/dataaccess/DBNavigator.h"
+#include "store/datawidgets/DBNavigator.h"
 
 #include "platform/Dialogs.h"
 #include "store/dataaccess/DataSet.h"

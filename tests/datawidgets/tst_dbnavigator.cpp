@@ -1,8 +1,9 @@
 // The data-aware controls on a real database file: the navigator's buttons, actions, handlers,
 // delete question and Post state; the field edit and the grid's cell editors with their lengths.
 #include "platform/Dialogs.h"
-#include "store/dataaccess/DBEdit.h"
-#include "store/dataaccess/DBNavigator.h"
+#include "store/datawidgets/DBEdit.h"
+#include "store/datawidgets/DBNavigator.h"
+#include "store/datawidgets/GridView.h"
 #include "store/dataaccess/DataSet.h"
 #include "store/dataaccess/DataSetModel.h"
 #include "store/dataaccess/DataSource.h"
@@ -228,7 +229,7 @@ private slots:
         Units units;
         DataSetModel model(&units.source);
         QTableView view;
-        model.AttachView(&view);
+        AttachView(&model, &view);
         FieldLengthDelegate delegate;
         std::unique_ptr<QWidget> editor(delegate.createEditor(&view, QStyleOptionViewItem(), model.index(0, column)));
         auto *line = qobject_cast<QLineEdit *>(editor.get());

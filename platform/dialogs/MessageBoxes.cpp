@@ -1,0 +1,93 @@
+#include "platform/dialogs/MessageBoxes.h"
+
+#include "platform/Dialogs.h"
+
+#include <QApplication>
+#include <QGridLayout>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+
+namespace {
+
+struct BoxButton {
+    MsgDlgBtn button;
+    QMessageBox::StandardButton standard;
+};
+
+// In the order the buttons appear.
+const BoxButton kButtons[] = {
+    {mbYes, QMessageBox::Yes},       {mbNo, QMessageBox::No},        {mbOK, QMessageBox::Ok},
+    {mbCancel, QMessageBox::Cancel}, {mbAbort, QMessageBox::Abort},  {mbRetry, QMessageBox::Retry},
+    {mbIgnore, QMessageBox::Ignore},
+};
+
+QMessageBox::Icon IconOf(DialogIcon icon)
+{
+    switch (icon) {
+    case DialogIcon::Information: return QMessageBox::Information;
+    case DialogIcon::Warning: return QMessageBox::Warning;
+    case DialogIcon::Critical: return QMessageBox::Critical;
+    case DialogIcon::Question: return QMessageBox::Question;
+    case DialogIcon::None: break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+// QMessageBox sizes itself to its text and leaves a caption only 50 pixels besides, so a window
+// manager elides a caption such as "Information" over a short text. A spacer across the box's
+// grid keeps it as wide as the caption with the title bar's buttons, and no wider than the screen.
+void FitCaption(QMessageBox &box, const QString &caption)
+{
+    auto *grid = qobject_cast<QGridLayout *>(box.layout());
+    if (!grid)
+        return;
+    int width = Dialogs::CaptionWidth(caption, QApplication::font("QMdiSubWindowTitleBar"));
+    if (const QScreen *screen = box.screen())
+        width = qMin(width, screen->availableGeometry().width());
+    const QMargins margins = grid->contentsMargins();
+    grid->addItem(new QSpacerItem(width - margins.left() - margins.right(), 0, QSizePolicy::Fixed, QSizePolicy::Minimum),
+                  grid->rowCount(), 0, 1, qMax(1, grid->columnCount()));
+}
+
+class MessageBoxPresenter : public DialogPresenter {
+public:
+    int Show(const DialogRecord &record, DialogIcon icon, const QString &title) override
+    {
+        // Without a widget application no box can be shown.
+        if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
+            return Dialogs::Unattended(record, title);
+        QMessageBox box(IconOf(icon), title, record.text, QMessageBox::NoButton, QApplication::activeWindow());
+        QPushButton *escape = nullptr;
+        for (const BoxButton &b : kButtons) {
+            if (!(record.buttons & b.button))
+                continue;
+            QPushButton *button = box.addButton(b.standard);
+            if (b.button == record.defaultButton)
+                box.setDefaultButton(button);
+            if (b.button == mbCancel || (b.button == mbNo && !(record.buttons & mbCancel)))
+                escape = button;
+        }
+        if (escape)
+            box.setEscapeButton(escape);
+        FitCaption(box, title);
+        box.exec();
+        QAbstractButton *clicked = box.clickedButton();
+        for (const BoxButton &b : kButtons)
+            if (clicked && box.standardButton(clicked) == b.standard)
+                return Dialogs::ResultOf(b.button);
+        return escape ? int(mrCancel) : Dialogs::ResultOf(record.defaultButton);
+    }
+};
+
+}  // namespace
+
+namespace Dialogs {
+
+void InstallMessageBoxes()
+{
+    static MessageBoxPresenter presenter;
+    SetPresenter(&presenter);
+}
+
+}  // namespace Dialogs
