@@ -24,6 +24,29 @@ void RunHandler(Handler &&handler)
     }
 }
 
+namespace HandlerBoundaryDetail {
+
+// Calls handler with the signal's arguments when it takes them, else with none. A function
+// template of its own, so that the branch not taken is never instantiated (a nested lambda's
+// discarded branch still is, with clang).
+template <typename Handler, typename Receiver, typename... Args>
+void Invoke(Handler &handler, Receiver *receiver, Args &...args)
+{
+    if constexpr (std::is_member_function_pointer_v<Handler>) {
+        if constexpr (std::is_invocable_v<Handler, Receiver *, Args &...>)
+            std::invoke(handler, receiver, args...);
+        else
+            std::invoke(handler, receiver);
+    } else {
+        if constexpr (std::is_invocable_v<Handler &, Args &...>)
+            handler(args...);
+        else
+            handler();
+    }
+}
+
+} // namespace HandlerBoundaryDetail
+
 // The connect helper of the forms: connects signal to handler and runs the handler inside the
 // boundary. handler is a member function of receiver or a callable; it takes all of the signal's
 // arguments or none.
@@ -31,18 +54,6 @@ template <typename Sender, typename Signal, typename Receiver, typename Handler>
 QMetaObject::Connection ConnectHandler(Sender *sender, Signal signal, Receiver *receiver, Handler handler)
 {
     return QObject::connect(sender, signal, receiver, [receiver, handler](auto &&...args) mutable {
-        RunHandler([&] {
-            if constexpr (std::is_member_function_pointer_v<Handler>) {
-                if constexpr (std::is_invocable_v<Handler, Receiver *, decltype(args)...>)
-                    std::invoke(handler, receiver, args...);
-                else
-                    std::invoke(handler, receiver);
-            } else {
-                if constexpr (std::is_invocable_v<Handler &, decltype(args)...>)
-                    handler(args...);
-                else
-                    handler();
-            }
-        });
+        RunHandler([&] { HandlerBoundaryDetail::Invoke(handler, receiver, args...); });
     });
 }

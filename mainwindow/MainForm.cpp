@@ -112,6 +112,9 @@ TMainFrm::TMainFrm(QWidget *parent)
 
 TMainFrm::~TMainFrm()
 {
+    // The page control's input filter goes before the widgets it watches are taken apart.
+    delete m_pageInput;
+    m_pageInput = nullptr;
     FormDestroy();
 }
 

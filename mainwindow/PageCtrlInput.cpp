@@ -13,18 +13,16 @@
 namespace {
 
 // A press on a tab: only the left button changes the page (a right or middle press changes nothing).
-bool TabPress(QObject *watched, QEvent *event, QTabWidget *pages)
+bool TabPress(QEvent *event)
 {
     if (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::MouseButtonDblClick)
         return false;
-    return watched == pages->tabBar() && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton;
+    return static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton;
 }
 
 // Steps through the tabs: the wheel or an arrow key on the tabs. 0 for any other input.
-int TabStep(QObject *watched, QEvent *event, QTabWidget *pages)
+int TabStep(QEvent *event, const QTabBar *tabs)
 {
-    if (watched != pages->tabBar())
-        return 0;
     if (event->type() == QEvent::Wheel) {
         const QPoint delta = static_cast<QWheelEvent *>(event)->angleDelta();
         const int along = qAbs(delta.y()) > qAbs(delta.x()) ? delta.y() : delta.x();
@@ -33,7 +31,7 @@ int TabStep(QObject *watched, QEvent *event, QTabWidget *pages)
     if (event->type() != QEvent::KeyPress)
         return 0;
     const auto *key = static_cast<QKeyEvent *>(event);
-    const bool rtl = pages->tabBar()->isRightToLeft();
+    const bool rtl = tabs->isRightToLeft();
     if (key->key() == Qt::Key_Left)
         return rtl ? 1 : -1;
     if (key->key() == Qt::Key_Right)
@@ -61,10 +59,9 @@ int NextShownTab(const QTabWidget *pages, int from, int step, bool wraps)
 } // namespace
 
 PageCtrlInput::PageCtrlInput(QTabWidget *pages, QWidget *window, std::function<void()> changed)
-    : QObject(pages), m_pages(pages), m_changed(std::move(changed))
+    : QObject(pages), m_pages(pages), m_tabs(pages->tabBar()), m_changed(std::move(changed))
 {
-    pages->tabBar()->installEventFilter(this);
-    pages->installEventFilter(this);
+    m_tabs->installEventFilter(this);
     ConnectHandler(pages, &QTabWidget::currentChanged, this, [this](int index) {
         if (index < 0 || m_operatorPageEvent == 0)
             return;
@@ -95,20 +92,21 @@ void PageCtrlInput::StepTo(int index)
 
 bool PageCtrlInput::eventFilter(QObject *watched, QEvent *event)
 {
-    QTabWidget *pages = m_pages;
-    if (m_operatorPageEvent != 0 || (watched != pages && watched != pages->tabBar()))
+    // Only the operator's input on the tab bar is looked at: the filter also sees the events of
+    // the tab bar's destruction, when the page control around it may no longer be called.
+    if (m_operatorPageEvent != 0 || watched != m_tabs)
         return QObject::eventFilter(watched, event);
 
     // The tab bar's own stepping also lands on hidden tabs, which would show the settings and
     // debug pages; the steps are taken here over the shown tabs instead.
-    if (const int step = TabStep(watched, event, pages)) {
+    if (const int step = TabStep(event, m_tabs)) {
         event->accept();
-        StepTo(NextShownTab(pages, pages->currentIndex(), step, false));
+        StepTo(NextShownTab(m_pages, m_pages->currentIndex(), step, false));
         return true;
     }
-    if (event->type() == QEvent::Wheel && watched == pages->tabBar())
+    if (event->type() == QEvent::Wheel)
         return true;   // no step: nothing to do, and nothing for the tab bar to do either
-    if (TabPress(watched, event, pages)) {
+    if (TabPress(event)) {
         // The tab bar handles the press here, so that exactly the change it makes is marked.
         const QScopedValueRollback<int> operatorInput(m_operatorPageEvent, 1);
         RunHandler([&] { watched->event(event); });

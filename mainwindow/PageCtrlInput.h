@@ -5,6 +5,7 @@
 #include <QObject>
 #include <functional>
 
+class QTabBar;
 class QTabWidget;
 
 class PageCtrlInput : public QObject {
@@ -19,6 +20,7 @@ protected:
 private:
     void StepTo(int index);
     QTabWidget *m_pages;
+    QTabBar *m_tabs;   // the page control's own, kept so the filter never asks a dying page control
     std::function<void()> m_changed;
     int m_operatorPageEvent = 0;   // > 0 while the page control handles the operator's input
 };

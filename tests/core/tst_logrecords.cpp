@@ -268,16 +268,17 @@ void TestLogRecords::resetsBatchAfterStoreStep()
 
     QCOMPARE(stored, 1);
     QCOMPARE(result.EndCount, 1);
-    QCOMPARE(b.WeightAtStart, std::int16_t(-1));
+    // The batch is packed: its members are compared as copies, never bound to references.
+    QCOMPARE(std::int16_t(b.WeightAtStart), std::int16_t(-1));
     QCOMPARE(b.Customer.Bytes(), QByteArray("-- ** --"));
     QCOMPARE(b.Truck.Bytes(), QByteArray("-- ** --"));
-    QCOMPARE(b.StrtDate, endDate);
-    QCOMPARE(b.EndDate, endDate);
-    QCOMPARE(b.StrtTime, endTime);
-    QCOMPARE(b.EndTime, endTime);
+    QCOMPARE(std::uint16_t(b.StrtDate), endDate);
+    QCOMPARE(std::uint16_t(b.EndDate), endDate);
+    QCOMPARE(std::uint32_t(b.StrtTime), endTime);
+    QCOMPARE(std::uint32_t(b.EndTime), endTime);
     QVERIFY(!b.FullLog);
-    QCOMPARE(b.TotalWeight, std::int16_t(290));   // kept
-    QCOMPARE(b.NoOfBuckets, std::int16_t(3));     // kept
+    QCOMPARE(std::int16_t(b.TotalWeight), std::int16_t(290));   // kept
+    QCOMPARE(std::int16_t(b.NoOfBuckets), std::int16_t(3));     // kept
     for (std::uint8_t f : reader.FullRecord)
         QCOMPARE(f, std::uint8_t(0));
 

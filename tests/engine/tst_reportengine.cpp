@@ -409,8 +409,10 @@ private slots:
         QVERIFY(texts.contains(QStringLiteral("Loader North")));
         QVERIFY(texts.contains(QStringLiteral("Date   /   Time")));
         QCOMPARE(texts.count(QStringLiteral("Strt:")), 15);
-        QVERIFY(texts.contains(QStringLiteral("Printed on: 13/12/2026 at 09:30:00") + QString(27, u' ') + QStringLiteral("Page 1 of 3"))
-                || texts.filter(QStringLiteral("Page 1 of 3")).size() == 1);
+        // One footer on the page, in one piece: the date as the locale writes it, then the page.
+        QCOMPARE(texts.filter(QStringLiteral("Page 1 of 3")),
+                 QStringList{QStringLiteral("Printed on: ") + QLocale().toString(QDate(2026, 12, 13), QLocale::ShortFormat)
+                             + QStringLiteral(" at 09:30:00") + QString(27, u' ') + QStringLiteral("Page 1 of 3")});
         // Rows 0, 3, 6, ... have a negative target: their target, product and truck are hidden.
         QCOMPARE(texts.count(QStringLiteral("Target")), 10);
         QCOMPARE(texts.count(QStringLiteral("Product")), 10);

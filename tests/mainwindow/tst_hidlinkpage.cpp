@@ -239,7 +239,7 @@ private slots:
         QCOMPARE(dmDataBase->L3DownLoadTbl->FieldByName("DovraID")->AsString(), QStringLiteral("KX-0042"));
         QCOMPARE(dmDataBase->BtchRec.Customer.Bytes(), QByteArray("-- ** --"));
         QCOMPARE(dmDataBase->BtchRec.Truck.Bytes(), QByteArray("-- ** --"));
-        QCOMPARE(dmDataBase->BtchRec.NoOfBuckets, 0);
+        QCOMPARE(int(dmDataBase->BtchRec.NoOfBuckets), 0);   // a copy: the batch is packed
         QCOMPARE(Link().LogPos, 0);
         QCOMPARE(Link().LogPage2, false);
         QCOMPARE(USBState, 1);
