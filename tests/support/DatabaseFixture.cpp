@@ -97,7 +97,8 @@ QString CachedDatabase(int downloads, qint64 batchRows)
         dir = QDir::tempPath();
     dir += QStringLiteral("/fixtures");
     QDir().mkpath(dir);
-    const QString path = dir + QStringLiteral("/store-v2-%1-%2.mdb").arg(downloads).arg(batchRows);
+    // The version goes up with the table statements, so a cached file is never one made by older ones.
+    const QString path = dir + QStringLiteral("/store-v3-%1-%2.mdb").arg(downloads).arg(batchRows);
     if (QFileInfo::exists(path))
         return path;
     const QString work = path + QStringLiteral(".part");
