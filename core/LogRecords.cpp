@@ -28,11 +28,43 @@ constexpr char16_t Cp1252High[32] = {
 
 constexpr std::size_t EmptyBatchLength = sizeof EmptyBatchText - 1;
 
-struct DateParts {
-    int Year, Month, Day;
+// Days from 1970-01-01 to a valid Gregorian date (the civil-from-days inverse in closed form).
+constexpr qint64 DaysSinceEpoch(int y, int m, int d)
+{
+    y -= m <= 2;
+    const int era = (y >= 0 ? y : y - 399) / 400;
+    const int yoe = y - era * 400;
+    const int doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return qint64(era) * 146097 + doe - 719468;
+}
+
+// The date word's years after the fixes are 2000-2099: each month's first day and length are
+// looked up, so a batch's dates cost no calendar arithmetic.
+struct MonthTable {
+    std::int32_t First[100][13] = {};
+    std::uint8_t Length[100][13] = {};
 };
 
-DateParts FixedDate(std::uint16_t word)
+constexpr MonthTable MakeMonthTable()
+{
+    constexpr int MonthDays[13] = {0, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    MonthTable t;
+    for (int y = 0; y < 100; ++y) {
+        const int year = 2000 + y;
+        const bool leap = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+        for (int m = 1; m <= 12; ++m) {
+            t.First[y][m] = std::int32_t(DaysSinceEpoch(year, m, 1));
+            t.Length[y][m] = std::uint8_t(MonthDays[m] + (m == 2 && leap ? 1 : 0));
+        }
+    }
+    return t;
+}
+
+constexpr MonthTable Months = MakeMonthTable();
+
+// Days since 1970-01-01 of a date word with its range fixes.
+qint64 FixedDay(std::uint16_t word)
 {
     int day = word & 0x1F;
     int month = (word >> 5) & 0x0F;
@@ -43,19 +75,19 @@ DateParts FixedDate(std::uint16_t word)
         month = 1;
     if (year >= 100)
         year = 11;
-    year += 2000;
     // A day the month lacks would otherwise lose the whole batch; keep it inside its month.
-    static constexpr int MonthDays[13] = {0, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    const bool leap = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
-    day = qMin(day, MonthDays[month] + (month == 2 && leap ? 1 : 0));
-    return {year, month, day};
+    day = qMin(day, int(Months.Length[year][month]));
+    return Months.First[year][month] + day - 1;
 }
 
 // Length of StrData up to its first NUL byte.
 std::size_t StrDataLength(const HalverinRec_t &rec)
 {
-    const auto *end = static_cast<const char *>(std::memchr(rec.StrData, 0, sizeof rec.StrData));
-    return end ? std::size_t(end - rec.StrData) : sizeof rec.StrData;
+    // A plain loop: the library call costs more than 16 bytes.
+    std::size_t n = 0;
+    while (n < sizeof rec.StrData && rec.StrData[n] != 0)
+        ++n;
+    return n;
 }
 
 QString AnsiToString(const char *bytes, qsizetype size)
@@ -69,23 +101,12 @@ QString AnsiToString(const char *bytes, qsizetype size)
     return text;
 }
 
-// Days from 1970-01-01 to a valid Gregorian date (the civil-from-days inverse in closed form).
-qint64 DaysSinceEpoch(int y, int m, int d)
-{
-    y -= m <= 2;
-    const int era = (y >= 0 ? y : y - 399) / 400;
-    const int yoe = y - era * 400;
-    const int doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return qint64(era) * 146097 + doe - 719468;
-}
-
 // The logger's clock has no zone: the fields are kept in a UTC value, the store's wall-clock
 // value for them, so no time is lost in a daylight-saving gap and no zone look-up runs per
 // record. Built from the count of seconds: the calendar's field checks cost more than the decode.
-QDateTime Stamp(const DateParts &d, int hours, int minutes, int seconds)
+QDateTime Stamp(qint64 days, int hours, int minutes, int seconds)
 {
-    const qint64 secs = DaysSinceEpoch(d.Year, d.Month, d.Day) * 86400 + hours * 3600 + minutes * 60 + seconds;
+    const qint64 secs = days * 86400 + hours * 3600 + minutes * 60 + seconds;
     return QDateTime::fromMSecsSinceEpoch(secs * 1000, Qt::UTC);
 }
 
@@ -116,7 +137,7 @@ QString AnsiToString(const QByteArray &bytes) { return AnsiToString(bytes.constD
 
 QDateTime GetDateTimeStamp1(std::uint32_t TimeStamp, std::uint16_t DateStamp)
 {
-    const DateParts d = FixedDate(DateStamp);
+    const qint64 d = FixedDay(DateStamp);
     int hours = (TimeStamp >> 16) & 0xFF;
     int minutes = (TimeStamp >> 8) & 0xFF;
     int seconds = TimeStamp & 0xFF;
@@ -131,7 +152,7 @@ QDateTime GetDateTimeStamp1(std::uint32_t TimeStamp, std::uint16_t DateStamp)
 
 QDateTime GetDateTimeStamp(const HalverinRec_t &HalverinRec)
 {
-    const DateParts d = FixedDate(HalverinRec.Date.DateStamp);
+    const qint64 d = FixedDay(HalverinRec.Date.DateStamp);
     const TimeStamp_t &t = HalverinRec.Time;
     if (t.Hours > 23 || t.Mins > 59 || t.Secs > 59)
         throw EConvertError(QStringLiteral("Invalid argument to time encode"));
@@ -242,15 +263,14 @@ LogReadResult LogReader::ReadLogData(const QByteArray &Ms1, LogBatchSink &sink)
     LogToDataBase = false;
     m_btchRec.FullLog = false;
 
-    const qsizetype whole = Ms1.size() - Ms1.size() % LogRecordSize;
-    const qsizetype total = whole / LogRecordSize;
+    const qsizetype total = Ms1.size() / LogRecordSize;
     // Often enough for a smooth progress sign, rarely enough to cost nothing.
     constexpr qsizetype ProgressEvery = 512;
-    for (qsizetype pos = 0; pos < whole; pos += LogRecordSize) {
-        const qsizetype index = pos / LogRecordSize;
+    const char *bytes = Ms1.constData();
+    for (qsizetype index = 0; index < total; ++index) {
         if (index % ProgressEvery == 0 && index > 0)
             sink.RecordsRead(index, total);
-        ReadHalverinRec(Ms1.constData() + pos, HalverinRec);
+        ReadHalverinRec(bytes + index * LogRecordSize, HalverinRec);
         DecodeLogEventWord(HalverinRec.DataType, SetState, LogEventRec);
         if (LogEventRec.EventType == 2) {
             ApplyBatchEvent();
