@@ -219,6 +219,8 @@ private slots:
                                 QCOMPARE(focus->objectName(), QStringLiteral("PreviewScroll"));
                                 QWidget *keys = inZoomBox ? zoom : focus;
                                 const int zoomIndex = zoom->currentIndex();
+                                // End waits for the count; the expected last page must not be read before it.
+                                QTRY_VERIFY(m_report->Engine().PageCountKnown());
                                 const int last = m_report->Engine().PageCount() - 1;
                                 QVERIFY(last >= 2);
                                 const struct {
