@@ -584,7 +584,9 @@ void Engine::DrawMemo(QPainter &p, const Object &o, const QRectF &r, const Repor
     if (text.isEmpty())
         return;
     const QFont &font = MemoFont(o, p.device());
-    p.save();
+    // The painter's whole state is saved only for a clip; a memo otherwise changes only the
+    // transform (put back below), the font and the pen, which every object sets for itself.
+    const QTransform band = p.transform();
     p.translate(r.topLeft());
     p.scale(1 / kTextScale, 1 / kTextScale);
     const QRectF box(0, 0, r.width() * kTextScale, r.height() * kTextScale);
@@ -596,12 +598,18 @@ void Engine::DrawMemo(QPainter &p, const Object &o, const QRectF &r, const Repor
     // Text that stays inside its memo needs no clip; a clip per memo doubles a PDF's size. Text
     // running out of the inner rectangle is clipped to it by drawText itself, which lies inside the
     // memo, so only a memo too small for its gaps is measured (a second layout of the text).
-    if ((!inner.isValid() || !box.contains(inner)) && !box.contains(QFontMetricsF(font).boundingRect(inner, flags, text)))
+    const bool clip = (!inner.isValid() || !box.contains(inner)) &&
+                      !box.contains(QFontMetricsF(font).boundingRect(inner, flags, text));
+    if (clip) {
+        p.save();
         p.setClipRect(box);
+    }
     p.setFont(font);
     p.setPen(fontColor);
     p.drawText(inner, flags, text);
-    p.restore();
+    if (clip)
+        p.restore();
+    p.setTransform(band);
 }
 
 } // namespace Report
