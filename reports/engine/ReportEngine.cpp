@@ -11,6 +11,8 @@ namespace Report {
 
 namespace {
 constexpr double kEpsilon = 0.01;   // mm: file units round sizes a little
+// Text is laid out in tenths of a millimetre, so font sizes need no whole-unit rounding.
+constexpr double kTextScale = 10.0;
 
 bool IsTitleItem(int band, int title) { return band == title && title >= 0; }
 }
@@ -25,6 +27,7 @@ Engine::~Engine() = default;
 void Engine::SetDefinition(Definition definition)
 {
     ClearPrepared();
+    m_memoFonts.clear();   // keyed by the old definition's memos
     m_def = std::make_unique<Definition>(std::move(definition));
     m_variables = m_def->variables;
     m_logged.clear();
@@ -553,37 +556,60 @@ void Engine::DrawObject(QPainter &p, const Object &o, const QPointF &origin, con
     }
 }
 
-void Engine::DrawMemo(QPainter &p, const Object &o, const QRectF &r, const ReportExpression::Scope &scope, QColor fontColor)
+const QFont &Engine::MemoFont(const Object &o, const QPaintDevice *device)
 {
-    const QString text = ReportExpression::Expand(o.text, scope, [this, &o](const QVariant &v) { return ShowValue(o, v); });
-    if (text.isEmpty())
-        return;
-    // Text is laid out in tenths of a millimetre, so font sizes need no whole-unit rounding.
-    constexpr double kScale = 10.0;
+    const int dpi = device ? device->logicalDpiY() : 0;
+    if (dpi != m_memoFontDpi) {
+        m_memoFonts.clear();
+        m_memoFontDpi = dpi;
+    }
+    auto it = m_memoFonts.find(&o);
+    if (it != m_memoFonts.end())
+        return *it;
     QFont f(o.font.family);
     // Bounded before the conversion: a size no int holds would be undefined.
-    f.setPixelSize(qRound(qBound(1.0, o.font.pointSize * 25.4 / 72.0 * kScale, 1e6)));
+    f.setPixelSize(qRound(qBound(1.0, o.font.pointSize * 25.4 / 72.0 * kTextScale, 1e6)));
     f.setBold(o.font.bold);
     f.setItalic(o.font.italic);
     f.setUnderline(o.font.underline);
     f.setStrikeOut(o.font.strikeOut);
     f.setHintingPreference(QFont::PreferNoHinting);
-    p.save();
+    // Resolved for the device once, so each memo drawn keeps the font engine found the first time.
+    return *m_memoFonts.insert(&o, device ? QFont(f, device) : f);
+}
+
+void Engine::DrawMemo(QPainter &p, const Object &o, const QRectF &r, const ReportExpression::Scope &scope, QColor fontColor)
+{
+    const QString text = ReportExpression::Expand(o.text, scope, [this, &o](const QVariant &v) { return ShowValue(o, v); });
+    if (text.isEmpty())
+        return;
+    const QFont &font = MemoFont(o, p.device());
+    // The painter's whole state is saved only for a clip; a memo otherwise changes only the
+    // transform (put back below), the font and the pen, which every object sets for itself.
+    const QTransform band = p.transform();
     p.translate(r.topLeft());
-    p.scale(1 / kScale, 1 / kScale);
-    const QRectF box(0, 0, r.width() * kScale, r.height() * kScale);
+    p.scale(1 / kTextScale, 1 / kTextScale);
+    const QRectF box(0, 0, r.width() * kTextScale, r.height() * kTextScale);
     // The usual gaps between a memo's frame and its text: 2 and 1 screen pixels.
-    const QRectF inner = box.adjusted(PixelsToMm(2) * kScale, PixelsToMm(1) * kScale, -PixelsToMm(2) * kScale, -PixelsToMm(1) * kScale);
+    const QRectF inner = box.adjusted(PixelsToMm(2) * kTextScale, PixelsToMm(1) * kTextScale, -PixelsToMm(2) * kTextScale, -PixelsToMm(1) * kTextScale);
     int flags = int(o.align);
     if (o.wordWrap)
         flags |= Qt::TextWordWrap;
-    // Text that stays inside its memo needs no clip; a clip per memo doubles a PDF's size.
-    if (!box.contains(QFontMetricsF(f, p.device()).boundingRect(inner, flags, text)))
+    // Text that stays inside its memo needs no clip; a clip per memo doubles a PDF's size. Text
+    // running out of the inner rectangle is clipped to it by drawText itself, which lies inside the
+    // memo, so only a memo too small for its gaps is measured (a second layout of the text).
+    const bool clip = (!inner.isValid() || !box.contains(inner)) &&
+                      !box.contains(QFontMetricsF(font).boundingRect(inner, flags, text));
+    if (clip) {
+        p.save();
         p.setClipRect(box);
-    p.setFont(f);
+    }
+    p.setFont(font);
     p.setPen(fontColor);
     p.drawText(inner, flags, text);
-    p.restore();
+    if (clip)
+        p.restore();
+    p.setTransform(band);
 }
 
 } // namespace Report

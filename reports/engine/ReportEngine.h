@@ -9,12 +9,14 @@
 
 #include <QDateTime>
 #include <QDeadlineTimer>
+#include <QFont>
 #include <QHash>
 #include <QSet>
 #include <QSizeF>
 #include <QVector>
 #include <memory>
 
+class QPaintDevice;
 class QPainter;
 
 namespace Report {
@@ -113,6 +115,9 @@ private:
 
     enum class Step { Item, PageEnd, Done };
 
+    // A memo's font, resolved for the device drawn on.
+    const QFont &MemoFont(const Object &o, const QPaintDevice *device);
+
     void BuildPageInfo();
     Step NextItem(Cursor &c, Item &out);
     // Lays one page out from c; each band placed goes to out and to onPlace, which may read its
@@ -137,6 +142,8 @@ private:
     bool m_countKnown = false;
     QDateTime m_printMoment;
     ReportExpression::Scope m_conditionScope;
+    QHash<const Object *, QFont> m_memoFonts;
+    int m_memoFontDpi = -1;
 };
 
 } // namespace Report

@@ -81,6 +81,32 @@ QVector<QVariantList> UnitRows(const QVector<int> &perUnit)
     return rows;
 }
 
+// One page 100 mm square, 10 mm margins, whose title holds one memo at 10 mm, 10 mm.
+QByteArray OneMemoTemplate(double widthMm, double heightMm, int points, const QString &attrs)
+{
+    return QStringLiteral(R"(<?xml version="1.0"?>
+<TfrxReport>
+  <TfrxReportPage Name="P" PaperWidth="100" PaperHeight="100" LeftMargin="10" RightMargin="10" TopMargin="10" BottomMargin="10">
+    <TfrxReportTitle Name="Title" Top="1" Height="%1"><TfrxMemoView Name="M" Left="%2" Top="%2" Width="%3" Height="%4" Font.Size="%5" %6 Text="%7"/></TfrxReportTitle>
+  </TfrxReportPage>
+</TfrxReport>)")
+        .arg(Px(50), Px(10), Px(widthMm), Px(heightMm), QString::number(points), attrs,
+             QStringLiteral("Loader 1001 bucket weights WWWW MMMM 123456789"))
+        .toUtf8();
+}
+
+// Page 1 drawn on a white image at 10 pixels a millimetre.
+QImage DrawnImage(Report::Engine &engine)
+{
+    QImage image(1000, 1000, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    p.scale(10, 10);
+    engine.DrawPage(p, 0);
+    p.end();
+    return image;
+}
+
 QStringList PageTexts(Report::Engine &engine, int page)
 {
     return Texts(DrawPage(engine, page));
@@ -358,6 +384,66 @@ private slots:
         QCOMPARE(PageTexts(engine, 0), first);
         QCOMPARE(first.first(), QStringLiteral("Title"));
         QVERIFY(last.contains(QStringLiteral("Row 70")));
+    }
+
+    // Text too big for its memo is cut at the memo's edges, however it is aligned or wrapped.
+    void memoTextStaysInsideItsMemo_data()
+    {
+        QTest::addColumn<double>("width");    // mm
+        QTest::addColumn<double>("height");
+        QTest::addColumn<QString>("attrs");
+        QTest::addColumn<bool>("inked");
+        QTest::newRow("wrapped, more lines than fit") << 20.0 << 6.0 << QStringLiteral("WordWrap=\"True\"") << true;
+        QTest::newRow("one line, too long") << 15.0 << 8.0 << QStringLiteral("WordWrap=\"False\"") << true;
+        QTest::newRow("right, too long") << 15.0 << 8.0 << QStringLiteral("WordWrap=\"False\" HAlign=\"haRight\"") << true;
+        QTest::newRow("centred at the bottom") << 12.0 << 5.0 << QStringLiteral("HAlign=\"haCenter\" VAlign=\"vaBottom\"") << true;
+        QTest::newRow("smaller than its gaps") << 0.8 << 0.4 << QStringLiteral("WordWrap=\"False\"") << false;
+    }
+
+    void memoTextStaysInsideItsMemo()
+    {
+        QFETCH(double, width);
+        QFETCH(double, height);
+        QFETCH(QString, attrs);
+        QFETCH(bool, inked);
+        Report::Engine engine;
+        engine.SetDefinition(Report::ReadTemplate(OneMemoTemplate(width, height, 16, attrs), QStringLiteral("memo"), Logger()));
+        QVERIFY(engine.Prepare());
+        const QImage image = DrawnImage(engine);
+        // The memo sits at 20 mm, 20 mm; drawn at 10 pixels a millimetre, a pixel of edge allowed.
+        const QRect memo = QRectF(199, 199, width * 10 + 2, height * 10 + 2).toAlignedRect();
+        int inside = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (image.pixel(x, y) != qRgb(255, 255, 255)) {
+                    QVERIFY2(memo.contains(x, y), qPrintable(QStringLiteral("ink at %1, %2").arg(x).arg(y)));
+                    ++inside;
+                }
+        if (inked)
+            QVERIFY(inside > 0);
+    }
+
+    // A memo's font is kept between draws; a new definition's fonts replace it.
+    void newDefinitionDrawsItsOwnFonts()
+    {
+        Report::Engine engine;
+        QVector<int> heights;
+        for (const int points : {8, 24, 8, 24}) {
+            engine.SetDefinition(Report::ReadTemplate(OneMemoTemplate(60, 30, points, QString()), QStringLiteral("memo"), Logger()));
+            QVERIFY(engine.Prepare());
+            const QImage image = DrawnImage(engine);
+            int top = image.height(), bottom = -1;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    if (image.pixel(x, y) != qRgb(255, 255, 255)) {
+                        top = qMin(top, y);
+                        bottom = qMax(bottom, y);
+                    }
+            QVERIFY(bottom >= top);
+            heights << bottom - top + 1;
+        }
+        QVERIFY2(heights[1] > 2 * heights[0] && heights[3] > 2 * heights[2], qPrintable(QString::number(heights[1])));
+        QCOMPARE(heights[2], heights[0]);
     }
 
     void emptyDataSetGivesOnePage()
