@@ -147,6 +147,23 @@ const QStringList kBatchFields{QStringLiteral("DovraID"), QStringLiteral("Produc
                                QStringLiteral("DateTime"), QStringLiteral("NoOfBuckets"), QStringLiteral("EndDateTime"),
                                QStringLiteral("TotalWeight"), QStringLiteral("StartWeight")};
 
+// A database of three registered units, "1000" to "1002", sharing rows batch rows.
+QString ThreeUnitsFile(const QString &path, int rows)
+{
+    const QString file = DatabaseFixture::MakeDatabase(path);
+    if (rows > 0)
+        DatabaseFixture::Fill(file, 3, rows);
+    DatabaseFixture::Exec(file, QStringLiteral("INSERT INTO EquipmentTable (SerialNumber, Description) VALUES "
+                                               "('1000', 'Loader A'), ('1001', 'Loader B'), ('1002', 'Loader C')"));
+    return file;
+}
+
+void OpenOn(Connection &connection, const QString &file)
+{
+    connection.SetConnectionString(QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=") + file + u';');
+    connection.Open();
+}
+
 } // namespace
 
 class TestReportEngine : public QObject {
@@ -570,13 +587,9 @@ private slots:
 
     void readsThroughTheDataAccessLayer()
     {
-        const QString file = DatabaseFixture::MakeDatabase(m_dir + QStringLiteral("/report.mdb"));
-        DatabaseFixture::Fill(file, 3, 45);
-        DatabaseFixture::Exec(file, QStringLiteral("INSERT INTO EquipmentTable (SerialNumber, Description) VALUES "
-                                                   "('1000', 'Loader A'), ('1001', 'Loader B'), ('1002', 'Loader C')"));
+        const QString file = ThreeUnitsFile(m_dir + QStringLiteral("/report.mdb"), 45);
         Connection connection;
-        connection.SetConnectionString(QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=") + file + u';');
-        connection.Open();
+        OpenOn(connection, file);
         Query query(&connection);
         query.SQL().Add(QStringLiteral(
             "SELECT EventTable.DownLoad, EventTable.Product,  EventTable.TruckID, EventTable.DateTime,  EventTable.NoOfBuckets, "
@@ -819,14 +832,9 @@ private slots:
         QFETCH(int, rows);
         QFETCH(QString, order);
         static int made = 0;
-        const QString file = DatabaseFixture::MakeDatabase(m_dir + QStringLiteral("/once%1.mdb").arg(++made));
-        if (rows > 0)
-            DatabaseFixture::Fill(file, 3, rows);
-        DatabaseFixture::Exec(file, QStringLiteral("INSERT INTO EquipmentTable (SerialNumber, Description) VALUES "
-                                                   "('1000', 'Loader A'), ('1001', 'Loader B'), ('1002', 'Loader C')"));
+        const QString file = ThreeUnitsFile(m_dir + QStringLiteral("/once%1.mdb").arg(++made), rows);
         Connection connection;
-        connection.SetConnectionString(QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=") + file + u';');
-        connection.Open();
+        OpenOn(connection, file);
         int runs = 0;
         sqlite3_trace_v2(connection.Handle(), SQLITE_TRACE_STMT, &CountReportRuns, &runs);
         Query query(&connection);
@@ -938,13 +946,9 @@ private slots:
     void previewClosedLeavesNoCopyAndNoRead()
     {
         QTest::failOnWarning(QRegularExpression(QStringLiteral("Report rows")));
-        const QString file = DatabaseFixture::MakeDatabase(m_dir + QStringLiteral("/closed.mdb"));
-        DatabaseFixture::Fill(file, 3, 400);
-        DatabaseFixture::Exec(file, QStringLiteral("INSERT INTO EquipmentTable (SerialNumber, Description) VALUES "
-                                                   "('1000', 'Loader A'), ('1001', 'Loader B'), ('1002', 'Loader C')"));
+        const QString file = ThreeUnitsFile(m_dir + QStringLiteral("/closed.mdb"), 400);
         Connection connection;
-        connection.SetConnectionString(QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=") + file + u';');
-        connection.Open();
+        OpenOn(connection, file);
         sqlite3 *other = nullptr;
         QCOMPARE(sqlite3_open(QFile::encodeName(file).constData(), &other), SQLITE_OK);
         const auto checkpointBusy = [other] {
@@ -1000,13 +1004,9 @@ private slots:
     void copyBlockedByAnotherReaderIsEmptiedThenDropped()
     {
         QTest::failOnWarning(QRegularExpression(QStringLiteral("Report rows")));
-        const QString file = DatabaseFixture::MakeDatabase(m_dir + QStringLiteral("/blocked.mdb"));
-        DatabaseFixture::Fill(file, 3, 300);
-        DatabaseFixture::Exec(file, QStringLiteral("INSERT INTO EquipmentTable (SerialNumber, Description) VALUES "
-                                                   "('1000', 'Loader A'), ('1001', 'Loader B'), ('1002', 'Loader C')"));
+        const QString file = ThreeUnitsFile(m_dir + QStringLiteral("/blocked.mdb"), 300);
         Connection connection;
-        connection.SetConnectionString(QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=") + file + u';');
-        connection.Open();
+        OpenOn(connection, file);
         const auto scalar = [&connection](const char *sql) {
             sqlite3_stmt *st = nullptr;
             sqlite3_prepare_v2(connection.Handle(), sql, -1, &st, nullptr);
