@@ -1,6 +1,7 @@
 #include "mainwindow/LogImportPage.h"
 
 #include "core/BatchStore.h"
+#include "core/ErrorLog.h"
 #include "core/SettingOn.h"
 #include "platform/WinPath.h"
 #include "mainwindow/FileListControls.h"
@@ -103,13 +104,6 @@ QString AlreadyStoredText(const QString &name, qint64 download)
         .arg(download);
 }
 
-QString ReasonOf(const std::exception &e)
-{
-    if (const auto *ex = dynamic_cast<const Exception *>(&e))
-        return ex->Message();
-    return QString::fromLocal8Bit(e.what());
-}
-
 } // namespace
 
 LogImportPage::LogImportPage(TMainFrm &form) : m_form(form), ui(form.ui.get()) {}
@@ -208,8 +202,8 @@ void LogImportPage::ReadLogFileBTNClick()
                 }
                 Dialogs::MessageDlg(stored ? QStringLiteral("The log file \"%1\" was read, but could not be backed up "
                                                             "or deleted:\n%2")
-                                                 .arg(file.name, ReasonOf(e))
-                                           : FileNotReadText(file.name, ReasonOf(e)),
+                                                 .arg(file.name, ErrorLog::MessageOf(e))
+                                           : FileNotReadText(file.name, ErrorLog::MessageOf(e)),
                                     MsgDlgType::Error, mbOK);
             }
             list->clearSelection();
