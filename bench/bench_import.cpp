@@ -14,6 +14,7 @@
 #include "mainwindow/FileListControls.h"
 #include "core/BatchStore.h"
 #include "core/LogRecords.h"
+#include "mainwindow/LogImportPage.h"
 #include "mainwindow/MainForm.h"
 #include "mainwindow/MainFormStartup.h"
 #include "platform/Dialogs.h"
@@ -178,7 +179,7 @@ void BM_ReadLogFileIntoFixture(benchmark::State &state)
 
         QElapsedTimer timer;
         timer.start();
-        MainFrm->ReadLogFileBTNClick();
+        MainFrm->ImportPart().ReadLogFileBTNClick();
         const double seconds = timer.nsecsElapsed() / 1e9;
 
         state.PauseTiming();

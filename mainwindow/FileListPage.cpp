@@ -49,11 +49,11 @@ FileListPage::FileListPage(TMainFrm &form) : m_form(form), ui(form.ui.get()) {}
 void FileListPage::Connect()
 {
     TMainFrm *form = &m_form;
-    ConnectHandler(form->CheckFilePopupMenu, &QMenu::aboutToShow, form, &TMainFrm::CheckFilePopupMenuPopup);
-    ConnectHandler(ui->CheckAllFiles, &QAction::triggered, form, &TMainFrm::CheckAllFilesClick);
-    ConnectHandler(ui->UnCheckAllFiles, &QAction::triggered, form, &TMainFrm::UnCheckAllFilesClick);
-    ConnectHandler(ui->DeleteSelectedFile1, &QAction::triggered, form, &TMainFrm::DeleteSelectedFile1Click);
-    ConnectHandler(ui->LoadFilefromDirectory1, &QAction::triggered, form, &TMainFrm::LoadFilefromDirectory1Click);
+    ConnectHandler(form->CheckFilePopupMenu, &QMenu::aboutToShow, form, [this] { CheckFilePopupMenuPopup(); });
+    ConnectHandler(ui->CheckAllFiles, &QAction::triggered, form, [this] { CheckAllFilesClick(); });
+    ConnectHandler(ui->UnCheckAllFiles, &QAction::triggered, form, [this] { UnCheckAllFilesClick(); });
+    ConnectHandler(ui->DeleteSelectedFile1, &QAction::triggered, form, [this] { DeleteSelectedFile1Click(); });
+    ConnectHandler(ui->LoadFilefromDirectory1, &QAction::triggered, form, [this] { LoadFilefromDirectory1Click(); });
 }
 
 void FileListPage::PageShown()
@@ -80,7 +80,7 @@ void FileListPage::PageShown()
     SetTick(ui->DeleteOnReadCB, ivDELETEONREADLOGFILE);
 }
 
-void FileListPage::PopupMenuPopup()
+void FileListPage::CheckFilePopupMenuPopup()
 {
     const int ticked = ui->CheckFileListBox->CheckedCount();
     ui->DeleteSelectedFile1->setEnabled(ticked > 0);
@@ -92,7 +92,7 @@ void FileListPage::PopupMenuPopup()
     ui->UnCheckAllFiles->setEnabled(true);
 }
 
-void FileListPage::CheckAll()
+void FileListPage::CheckAllFilesClick()
 {
     TCheckFileListBoxEx *list = ui->CheckFileListBox;
     for (int i = 0; i < list->count(); ++i)
@@ -103,7 +103,7 @@ void FileListPage::CheckAll()
                         mbOK, mbOK);
 }
 
-void FileListPage::UnCheckAll()
+void FileListPage::UnCheckAllFilesClick()
 {
     TCheckFileListBoxEx *list = ui->CheckFileListBox;
     for (int i = 0; i < list->count(); ++i)
@@ -112,7 +112,7 @@ void FileListPage::UnCheckAll()
                         mbOK, mbOK);
 }
 
-void FileListPage::DeleteSelected()
+void FileListPage::DeleteSelectedFile1Click()
 {
     TCheckFileListBoxEx *list = ui->CheckFileListBox;
     for (int i = 0; i < list->count(); ++i) {
@@ -131,7 +131,7 @@ void FileListPage::DeleteSelected()
     list->Update();
 }
 
-void FileListPage::LoadFromDirectory()
+void FileListPage::LoadFilefromDirectory1Click()
 {
     ui->LogFileGB->setVisible(true);
     ui->DownloadGB->setVisible(false);

@@ -10,15 +10,15 @@ class FileListPage {
 public:
     explicit FileListPage(TMainFrm &form);
 
-    // Connects the pop-up menu and its items through the form's connect helper.
+    // Connects the pop-up menu and its items to the handlers below through the form's connect helper.
     void Connect();
     // The page came to the front by the operator's hand.
     void PageShown();
-    void PopupMenuPopup();
-    void CheckAll();
-    void UnCheckAll();
-    void DeleteSelected();
-    void LoadFromDirectory();
+    void CheckFilePopupMenuPopup();
+    void CheckAllFilesClick();
+    void UnCheckAllFilesClick();
+    void DeleteSelectedFile1Click();
+    void LoadFilefromDirectory1Click();
 
 private:
     TMainFrm &m_form;

@@ -10,10 +10,10 @@ namespace FirmwareCopyButton {
 
 void Connect(TMainFrm &form)
 {
-    ConnectHandler(form.ui->CopyFirmwareBTN, &QPushButton::clicked, &form, &TMainFrm::CopyFirmwareBTNClick);
+    ConnectHandler(form.ui->CopyFirmwareBTN, &QPushButton::clicked, &form, [&form] { CopyFirmwareBTNClick(form); });
 }
 
-void Click(TMainFrm &form)
+void CopyFirmwareBTNClick(TMainFrm &form)
 {
     FirmwareCopy::Environment env;
     env.FirstUsbDrive = [] { return FirstUsbDrive(); };

@@ -5,8 +5,8 @@ class TMainFrm;
 
 namespace FirmwareCopyButton {
 
-// Connects the button through the window's connect helper.
+// Connects the button to CopyFirmwareBTNClick through the window's connect helper.
 void Connect(TMainFrm &form);
-void Click(TMainFrm &form);
+void CopyFirmwareBTNClick(TMainFrm &form);
 
 }  // namespace FirmwareCopyButton

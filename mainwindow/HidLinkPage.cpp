@@ -2,6 +2,7 @@
 
 #include "core/LogRecords.h"
 #include "mainwindow/HandlerBoundary.h"
+#include "mainwindow/LogImportPage.h"
 #include "mainwindow/MainForm.h"
 #include "platform/Exception.h"
 #include "store/L3Data.h"
@@ -87,29 +88,26 @@ HidLinkPage::~HidLinkPage()
 void HidLinkPage::Connect()
 {
     TMainFrm *form = &m_form;
-    ConnectHandler(ui->ConnectBtn, &QPushButton::clicked, form, &TMainFrm::ConnectBtnClick);
-    ConnectHandler(ui->DisconnectBtn, &QPushButton::clicked, form, &TMainFrm::DisconnectBtnClick);
-    ConnectHandler(ui->DownloadBtn, &QPushButton::clicked, form, &TMainFrm::DownloadBtnClick);
-    ConnectHandler(ui->StopDownLoadBTN, &QPushButton::clicked, form, &TMainFrm::DownLoadStopGBClick);
-    ConnectHandler(ui->DownLoadStopGB, &QPushButton::clicked, form, &TMainFrm::DownLoadStopGBClick);
-    ConnectHandler(ui->GetDovraIDBtn, &QPushButton::clicked, form, &TMainFrm::GetDovraIDBtnClick);
-    ConnectHandler(ui->ClearDisplayUnit, &QAction::triggered, form, &TMainFrm::ClearLogGBClick);
-    ConnectHandler(ui->ClearLogGB, &QPushButton::clicked, form, &TMainFrm::ClearLogGBClick);
-    ConnectHandler(ui->ReadBoardTypeGB, &QPushButton::clicked, form, &TMainFrm::ReadBoardTypeGBClick);
-    ConnectHandler(ui->GetLogEventGB, &QPushButton::clicked, form, &TMainFrm::GetLogEventGBClick);
-    ConnectHandler(ui->SaveToDataBaseGB, &QPushButton::clicked, form, &TMainFrm::SaveToDataBaseGBClick);
-    ConnectHandler(ui->AdvGlowButton1, &QPushButton::clicked, form, &TMainFrm::AdvGlowButton1Click);
+    ConnectHandler(ui->ConnectBtn, &QPushButton::clicked, form, [this] { ConnectUSB(); });
+    ConnectHandler(ui->DisconnectBtn, &QPushButton::clicked, form, [this] { DisconnectUSB(); });
+    ConnectHandler(ui->DownloadBtn, &QPushButton::clicked, form, [this] { DownloadBtnClick(); });
+    ConnectHandler(ui->StopDownLoadBTN, &QPushButton::clicked, form, [this] { DownLoadStopGBClick(); });
+    ConnectHandler(ui->DownLoadStopGB, &QPushButton::clicked, form, [this] { DownLoadStopGBClick(); });
+    ConnectHandler(ui->GetDovraIDBtn, &QPushButton::clicked, form, [this] { GetDovraIDBtnClick(); });
+    ConnectHandler(ui->ClearDisplayUnit, &QAction::triggered, form, [this] { ClearLogGBClick(); });
+    ConnectHandler(ui->ClearLogGB, &QPushButton::clicked, form, [this] { ClearLogGBClick(); });
+    ConnectHandler(ui->ReadBoardTypeGB, &QPushButton::clicked, form, [this] { m_link.GetBoardType(); });
+    ConnectHandler(ui->GetLogEventGB, &QPushButton::clicked, form, [this] { GetLogEventGBClick(); });
+    ConnectHandler(ui->SaveToDataBaseGB, &QPushButton::clicked, form, [this] { SaveToDataBaseGBClick(); });
+    ConnectHandler(ui->AdvGlowButton1, &QPushButton::clicked, form, [this] { AdvGlowButton1Click(); });
     for (QPlainTextEdit *memo : {ui->RxMemo, ui->TxMemo}) {
         auto *clicks = new MemoDoubleClicks(memo);
         memo->viewport()->installEventFilter(clicks);
-        ConnectHandler(clicks, &MemoDoubleClicks::DoubleClicked, form, &TMainFrm::MemoDblClick);
+        ConnectHandler(clicks, &MemoDoubleClicks::DoubleClicked, form, [this] { MemoDblClick(); });
     }
 
-    m_hid->OnClose = [form](TnrHid *) { RunHandler([form] { form->nrHid1Close(); }); };
-    // Runs on the component's reading thread; the window's handler touches nothing.
-    m_hid->OnAfterReceive = [form](TnrHid *Com, const quint8 *Buffer, quint32 Received) {
-        form->nrHid1AfterReceive(Com, Buffer, Received);
-    };
+    m_hid->OnClose = [this](TnrHid *) { RunHandler([this] { nrHid1Close(); }); };
+    m_hid->OnAfterReceive = &HidLinkPage::nrHid1AfterReceive;
     FillDeviceBox();
 }
 
@@ -161,7 +159,7 @@ void HidLinkPage::DownloadBtnClick()
     data.DownloadTableUpdateUSB();
 
     // The replies are counted and flagged from the start, as a log file's records are.
-    LogReader &reader = m_form.ImportReader();
+    LogReader &reader = m_form.ImportPart().Reader();
     reader.DwnldRecrd = 0;
     reader.FullRecord.fill(0);
     USBState = 1;
@@ -212,7 +210,11 @@ void HidLinkPage::MemoDblClick()
     }
 }
 
-void HidLinkPage::ClearMemos()
+void HidLinkPage::DownLoadStopGBClick() { USBState = 0; }
+
+void HidLinkPage::nrHid1Close() { m_hid->SetActive(false); }
+
+void HidLinkPage::AdvGlowButton1Click()
 {
     ui->RxMemo->clear();
     ui->TxMemo->clear();

@@ -54,13 +54,17 @@ public:
     void DisconnectUSB();
     void GetDovraIDBtnClick();
     void DownloadBtnClick();
+    void DownLoadStopGBClick();
     void LoadTxMemo(const QString &Cmnd);
     void ClearLogGBClick();
     void ClearLogStateMachine();
     void GetLogEventGBClick();
     void SaveToDataBaseGBClick();
     void MemoDblClick();
-    void ClearMemos();
+    void AdvGlowButton1Click();   // clears both memos
+    void nrHid1Close();
+    // Runs on the component's reading thread; no reply is processed.
+    static void nrHid1AfterReceive(TnrHid *, const quint8 *, quint32) {}
 
 private:
     void FillDeviceBox();

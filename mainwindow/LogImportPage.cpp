@@ -112,7 +112,7 @@ LogImportPage::~LogImportPage() = default;
 
 void LogImportPage::Connect()
 {
-    ConnectHandler(ui->ReadLogFileBTN, &QPushButton::clicked, &m_form, &TMainFrm::ReadLogFileBTNClick);
+    ConnectHandler(ui->ReadLogFileBTN, &QPushButton::clicked, &m_form, [this] { ReadLogFileBTNClick(); });
     Progress();   // made with the page, hidden until an import runs
 }
 

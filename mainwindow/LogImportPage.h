@@ -26,11 +26,13 @@ public:
     void ReadLogFileBTNClick();
     bool ReadLogData();
     void GetDateTimeStamp();
+    // Shows the text file that OpenDialogFileName names in DataListView (no control invokes it).
     void FileLoadLogs();
     void AddCaptureData(const QString &sCapt, const QString &sVal);
     QString FileNameText() const;
     std::uint16_t DwnldRecrd() const { return m_reader ? m_reader->DwnldRecrd : 0; }
-    // The batch state, kept between records, on the data module's accumulator.
+    // The batch state, kept between records, on the data module's accumulator; the HID download
+    // start resets it as well.
     LogReader &Reader();
 
 private:

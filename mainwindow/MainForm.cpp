@@ -14,6 +14,7 @@
 #include "mainwindow/ShutDown.h"
 #include "mainwindow/TableCheck.h"
 #include "mainwindow/UnitRegisterPage.h"
+#include "mainwindow/ViewerPage.h"
 #include "mainwindow/adpMRU.h"
 #include "platform/Clock.h"
 #include "platform/Exception.h"
@@ -267,7 +268,7 @@ void TMainFrm::USBQueryTimerTimer()
 
 void TMainFrm::ClrLogTimerTimer()
 {
-    ClearLogStateMachine();
+    m_hidLink->ClearLogStateMachine();
 }
 
 void TMainFrm::ApplicationEventsException(const std::exception &E)

@@ -4,10 +4,10 @@
 // page (ViewerPage), the table check (TableCheck), the unit register (UnitRegisterPage), the
 // settings page (SettingsPage), the HID link and debug page (HidLinkPage), the firmware copy
 // (FirmwareCopyButton) and report printing (ReportPrinting); here the controls, the start-up and
-// shut-down handlers, the status bar and the exception event. Every handler is connected in one
-// place (ConnectHandlers) through the connect helper, which runs it inside the handler boundary.
-#include "mainwindow/ViewerPage.h"
-
+// shut-down handlers, the page change, the status bar and the exception event. Each part holds its
+// handlers and connects its own widgets to them through the connect helper, which runs every
+// handler inside the handler boundary; ConnectHandlers connects the window's own and has each
+// part connect its widgets.
 #include <QMainWindow>
 #include <QMargins>
 #include <QString>
@@ -21,7 +21,6 @@ class DataSource;
 class FileListPage;
 class HidLinkPage;
 class LogImportPage;
-class LogReader;
 class PageCtrlInput;
 class QBuffer;
 class QFileDialog;
@@ -35,6 +34,7 @@ class TadpMRU;
 class TfrxReport;
 class TnrHid;
 class UnitRegisterPage;
+class ViewerPage;
 struct TMessage;
 
 namespace Ui {
@@ -56,7 +56,6 @@ public:
     // Documents-folder names, appended directly to GetMyDocuments().
     static constexpr const char *LoggerFolder = "\\HalverinLogger\\";
     static constexpr const char *BackupFolder = "\\HalverinLogger\\__backup\\";
-    using TAdvNavigateBtn = ViewerPage::TAdvNavigateBtn;
 
     // ---- controls and state
     std::unique_ptr<Ui::TMainFrm> ui;
@@ -95,56 +94,27 @@ public:
     // Writes the error log when the setting "Log Errors" is on; a failing log goes to stderr.
     void LogErrorIfOn(const std::exception &E);
 
-    // ---- table check (TableCheck)
-    bool AllTablesFound();
-    bool AllFieldsFound();
-    void AddAllFields(class DataSet *DataSet);
-    bool ExtraTablesFound();
-
-    // ---- viewer (ViewerPage)
-    bool ListDownLoads();
-    void UpdateDBGrid();
-    QString DownloadLBLData() const;
-    void SetDownloadLBLData(const QString &Data);
-    int DBGridDataSetRGItemIndex() const;   // 0 downloads, 1 event data
-
-    // ---- log import (LogImportPage)
-    bool ReadLogData(QObject *Sender);
-    QDateTime GetDateTimeStamp1(std::uint32_t &TimeStamp, std::uint16_t DateStamp);
-    void GetDateTimeStamp();
-    void FileLoadLogs(QObject *Sender);
-    void AddCaptureData(const QString &sCapt, const QString &sVal);
-    QString FileNameText() const;
-    std::uint16_t DwnldRecrd() const;
-    // The import's batch state, which the HID download start resets as well.
-    LogReader &ImportReader();
+    // ---- the parts, which hold the handlers of their pages and concerns
+    FileListPage &FileListPart() { return *m_fileList; }
+    LogImportPage &ImportPart() { return *m_import; }
+    ViewerPage &ViewerPart() { return *m_viewer; }
+    TableCheck &TableCheckPart() { return *m_tableCheck; }
+    HidLinkPage &HidLinkPart() { return *m_hidLink; }
+    SettingsPage &SettingsPart() { return *m_settings; }
 
     // ---- HID command link and debug page (HidLinkPage); the link is never opened
     TnrHid *nrHid1 = nullptr;
-    void ConnectUSB();
-    void GetDovraID();
-    void GetBoardType();
-    void ClearLog();
-    void SendQuery(const std::uint16_t &QueryPos);
-    void LoadTxMemo(const QString &Cmnd);
-    void ClearLogStateMachine();
-    // Runs on the component's reading thread.
-    void nrHid1AfterReceive(TnrHid *Com, const quint8 *Buffer, quint32 Received);
+    // The window message of the component's device watch; hands it on to the link's page.
     void WMDeviceChange(TMessage &Msg);
-    HidLinkPage &HidLinkPart() { return *m_hidLink; }
 
     // ---- firmware copy (FirmwareCopyButton)
     QString USBFat;
     QString SourceFile;
-    QString GetHardDiskPartitionType(QChar DriveLetter);
     // ---- unit register (UnitRegisterPage), settings page (SettingsPage), recently-used files
     DataSource *UnitRegisterDS = nullptr;
     DataSetModel *UnitRegisterModel = nullptr;
     QFileDialog *RegistryBrowse = nullptr;
     TadpMRU *adpMRU1 = nullptr;
-    void UpDateRegistrySettings();
-    // Fills the settings grid, activates the batch and download data sets, shows the batch count.
-    void Reload();
     // Only the batch count NumEvents, from the batch table.
     void RefreshNumEvents();
 
@@ -163,64 +133,8 @@ public slots:
     void USBConnectTimerTimer();
     void USBQueryTimerTimer();
     void ClrLogTimerTimer();
+    // The operator brought another page to the front.
     void PageCtrlChange();
-    // ---- file list
-    void CheckFilePopupMenuPopup();
-    void CheckAllFilesClick();
-    void UnCheckAllFilesClick();
-    void DeleteSelectedFile1Click();
-    void LoadFilefromDirectory1Click();
-    // ---- import
-    void ReadLogFileBTNClick();
-    // ---- viewer
-    void DBGridDataSetRGClick();
-    void DownloadPlantIDQuery();
-    void MainDBNavClick(TAdvNavigateBtn Button);
-    // ARow counts the grid's header as row 0, as the grid numbers its rows.
-    void EventDBGridClickCell(int ARow, int ACol);
-    void EventDBGridGetFloatFormat(int ACol, int ARow, bool &IsFloat, QString &FloatFormat);
-    void ShowVersion1Click();
-    void DisplayUnitRegister();
-    void QueryEventByDownLoad();
-    void DBPrintBtnClick();
-    // ---- HID link and debug page
-    void ConnectBtnClick();
-    void DisconnectBtnClick();
-    void ConnectSelectClick();
-    void DisconnectSelectClick();
-    void DownloadSelectClick();
-    void QueryBtnClick();
-    void GetDovraIDBtnClick();
-    void ReadBoardTypeGBClick();
-    void DownloadBtnClick();
-    void DownLoadStopGBClick();
-    void USBStateMachine();
-    void ClearLogGBClick();
-    void nrHid1Close();
-    void GetLogEventGBClick();
-    void SaveToDataBaseGBClick();
-    void MemoDblClick();
-    void AdvGlowButton1Click();
-    // ---- firmware copy
-    void CopyFirmwareBTNClick();
-    // ---- unit register
-    void UnitRegisterNavigatorBtnInsert(QObject *Sender);
-    void UnitRegisterNavigatorBtnPost(QObject *Sender);
-    // ---- settings page, file check boxes, database file, record clearing
-    void ReloadBtnClick();
-    void SaveBtnClick();
-    void BrowseBtnClick();
-    void LoadDatabaseFile1Click();
-    void PasswordEDTChange();
-    void SetPswrdBtnClick();
-    void RegisterStrGridCanEditCell(QObject *Sender, int ARow, int ACol, bool &CanEdit);
-    void DeleteOnReadCBClick();
-    void BackupOnReadCBClick();
-    void SuppressWarningsCBClick();
-    void CheckLogIn(QObject *Sender);
-    void ClearOldRecordsClick();
-    // ---- report printing
-    void PrintSelectClick();
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -7,6 +7,7 @@
 #include "mainwindow/HandlerBoundary.h"
 #include "mainwindow/TableCheck.h"
 #include "mainwindow/UnitRegisterPage.h"
+#include "mainwindow/ViewerPage.h"
 #include "platform/Dialogs.h"
 #include "platform/VersionInfo.h"
 #include "platform/WinPath.h"
@@ -192,7 +193,7 @@ void TMainFrm::FormShow()
         return;
     }
     dmDataBase->L3DownLoadTbl->Last();
-    DBGridDataSetRGClick();
+    m_viewer->DBGridDataSetRGClick();
 }
 
 // The data module's opening stops at the first table that is missing; once the check has

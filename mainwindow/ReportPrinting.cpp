@@ -21,7 +21,7 @@ ReportPrinting::ReportPrinting(TMainFrm &form) : m_form(form)
 
 void ReportPrinting::Connect()
 {
-    ConnectHandler(m_form.ui->PrintBtn, &QAbstractButton::clicked, &m_form, &TMainFrm::PrintSelectClick);
+    ConnectHandler(m_form.ui->PrintBtn, &QAbstractButton::clicked, &m_form, [this] { PrintSelectClick(); });
 }
 
 void ReportPrinting::PrintSelectClick()

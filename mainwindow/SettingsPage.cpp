@@ -2,8 +2,10 @@
 
 #include "mainwindow/HandlerBoundary.h"
 #include "mainwindow/MainForm.h"
+#include "mainwindow/ViewerPage.h"
 #include "platform/Dialogs.h"
 #include "platform/WinPath.h"
+#include "reports/ClearRecords.h"
 #include "store/DB_Func.h"
 #include "store/L3Data.h"
 #include "store/dataaccess/Connection.h"
@@ -64,17 +66,31 @@ void SettingsPage::SetUp()
 void SettingsPage::Connect()
 {
     TMainFrm *form = &m_form;
-    ConnectHandler(ui->ReloadBtn, &QAbstractButton::clicked, form, &TMainFrm::ReloadBtnClick);
-    ConnectHandler(ui->SaveBtn, &QAbstractButton::clicked, form, &TMainFrm::SaveBtnClick);
-    ConnectHandler(ui->BrowseBtn, &QAbstractButton::clicked, form, &TMainFrm::BrowseBtnClick);
-    ConnectHandler(ui->SetPswrdBtn, &QAbstractButton::clicked, form, &TMainFrm::SetPswrdBtnClick);
-    ConnectHandler(ui->PasswordEDT, &QLineEdit::textChanged, form, &TMainFrm::PasswordEDTChange);
+    ConnectHandler(ui->ReloadBtn, &QAbstractButton::clicked, form, [this] { Reload(); });
+    ConnectHandler(ui->SaveBtn, &QAbstractButton::clicked, form, [this] { SaveBtnClick(); });
+    ConnectHandler(ui->BrowseBtn, &QAbstractButton::clicked, form, [this] { Browse(); });
+    ConnectHandler(ui->SetPswrdBtn, &QAbstractButton::clicked, form, [this] { SetPswrdBtnClick(); });
+    ConnectHandler(ui->PasswordEDT, &QLineEdit::textChanged, form, [this] { PasswordEDTChange(); });
     // clicked comes only from the operator's hand: a tick set by code stores nothing.
-    ConnectHandler(ui->DeleteOnReadCB, &QAbstractButton::clicked, form, &TMainFrm::DeleteOnReadCBClick);
-    ConnectHandler(ui->BackupOnReadCB, &QAbstractButton::clicked, form, &TMainFrm::BackupOnReadCBClick);
-    ConnectHandler(ui->SuppressWarningsCB, &QAbstractButton::clicked, form, &TMainFrm::SuppressWarningsCBClick);
-    ConnectHandler(ui->LoadDatabaseFile1, &QAction::triggered, form, &TMainFrm::LoadDatabaseFile1Click);
-    ConnectHandler(ui->ClearOldRecords, &QAction::triggered, form, &TMainFrm::ClearOldRecordsClick);
+    ConnectHandler(ui->DeleteOnReadCB, &QAbstractButton::clicked, form,
+                   [this] { FileBoxClicked(ui->DeleteOnReadCB, ui->BackupOnReadCB); });
+    ConnectHandler(ui->BackupOnReadCB, &QAbstractButton::clicked, form,
+                   [this] { FileBoxClicked(ui->BackupOnReadCB, ui->DeleteOnReadCB); });
+    ConnectHandler(ui->SuppressWarningsCB, &QAbstractButton::clicked, form, [this] { SuppressWarningsCBClick(); });
+    ConnectHandler(ui->LoadDatabaseFile1, &QAction::triggered, form, [this] { LoadDatabaseFile1Click(); });
+    ConnectHandler(ui->ClearOldRecords, &QAction::triggered, form, [this] { ClearOldRecordsClick(); });
+}
+
+void SettingsPage::PageShown()
+{
+    ui->SetPswrdBtn->setEnabled(false);
+    ui->PasswordEDT->setFocus();
+    ui->PasswordEDT->clear();
+    UpDateRegistrySettings();
+    const bool supervisor = LogInState == 2;
+    for (QWidget *w : {static_cast<QWidget *>(ui->RegisterStrGrid), static_cast<QWidget *>(ui->ReloadBtn),
+                       static_cast<QWidget *>(ui->SaveBtn), static_cast<QWidget *>(ui->BrowseBtn)})
+        w->setEnabled(supervisor);
 }
 
 // Fixed cells (the header row, the two location rows, the name column) look like the grid's
@@ -89,7 +105,7 @@ void SettingsPage::SetCell(int ACol, int ARow, const QString &text)
     }
     item->setText(text);
     bool canEdit = false;
-    m_form.RegisterStrGridCanEditCell(grid, ARow, ACol, canEdit);
+    RegisterStrGridCanEditCell(ARow, ACol, canEdit);
     item->setFlags(canEdit ? item->flags() | Qt::ItemIsEditable : item->flags() & ~Qt::ItemIsEditable);
     if (ARow < 3 || ACol == 0)
         item->setBackground(grid->palette().brush(QPalette::Button));
@@ -130,13 +146,13 @@ void SettingsPage::Reload()
     m_form.RefreshNumEvents();
 }
 
-void SettingsPage::Save()
+void SettingsPage::SaveBtnClick()
 {
     for (unsigned i = 0; i <= ivBACKUPONREADLOGFILE; ++i) {
         const QTableWidgetItem *item = ui->RegisterStrGrid->item(int(i) + 1, 1);
         Info->SetVariable(i, item ? item->text() : QString());
     }
-    m_form.Reload();
+    Reload();
 }
 
 QString SettingsPage::Browse()
@@ -165,7 +181,7 @@ QString SettingsPage::Browse()
     return file;
 }
 
-void SettingsPage::LoadDatabaseFile()
+void SettingsPage::LoadDatabaseFile1Click()
 {
     const QString file = Browse();
     if (!file.isEmpty()) {
@@ -173,13 +189,13 @@ void SettingsPage::LoadDatabaseFile()
         Info->SetVariable(ivDATABASEPATH, WinPath::ExtractFilePath(file));
         Info->SetVariable(ivDATABASENAME, WinPath::ExtractFileName(file));
     }
-    m_form.Reload();
+    Reload();
     // The viewer's unit description belonged to the previous database.
     if (!file.isEmpty())
-        m_form.DBGridDataSetRGClick();
+        m_form.ViewerPart().DBGridDataSetRGClick();
 }
 
-void SettingsPage::PasswordChanged()
+void SettingsPage::PasswordEDTChange()
 {
     const QString text = ui->PasswordEDT->text();
     const bool matches = text == Info->ReturnMasterPassword()
@@ -187,17 +203,17 @@ void SettingsPage::PasswordChanged()
     ui->SetPswrdBtn->setEnabled(matches);
 }
 
-void SettingsPage::LogIn()
+void SettingsPage::SetPswrdBtnClick()
 {
     LogInState = 2;
     ui->PasswordEDT->clear();
     for (QWidget *w : {static_cast<QWidget *>(ui->RegisterStrGrid), static_cast<QWidget *>(ui->ReloadBtn),
                        static_cast<QWidget *>(ui->SaveBtn), static_cast<QWidget *>(ui->BrowseBtn)})
         w->setEnabled(true);
-    m_form.UpDateRegistrySettings();
+    UpDateRegistrySettings();
 }
 
-void SettingsPage::CanEditCell(int ARow, int ACol, bool &CanEdit)
+void SettingsPage::RegisterStrGridCanEditCell(int ARow, int ACol, bool &CanEdit)
 {
     if (ACol == 1 && ARow == PasswordRow)
         CanEdit = true;
@@ -209,11 +225,17 @@ void SettingsPage::FileBoxClicked(QCheckBox *clicked, QCheckBox *other)
         other->setChecked(false);  // clicked is not emitted for a tick set here
     Info->SetVariable(ivDELETEONREADLOGFILE, ui->DeleteOnReadCB->isChecked());
     Info->SetVariable(ivBACKUPONREADLOGFILE, ui->BackupOnReadCB->isChecked());
-    m_form.Reload();
+    Reload();
 }
 
-void SettingsPage::SuppressWarningsClicked()
+void SettingsPage::SuppressWarningsCBClick()
 {
     Info->SetVariable(ivSUPPRESSWARNINGS, ui->SuppressWarningsCB->isChecked());
-    m_form.Reload();
+    Reload();
+}
+
+void SettingsPage::ClearOldRecordsClick()
+{
+    ClearRecrds->ShowForToday();
+    Reload();
 }

@@ -1,8 +1,8 @@
 #pragma once
 // The "Settings / Options" page (its tab stays hidden) with the grid of the seven settings and the
 // supervisor login; and its live parts: Reload, the "Log File" check boxes, which store "Delete
-// On Read" and "Backup On Read", and "&Load Database File", which points the program at another
-// database file.
+// On Read" and "Backup On Read", "&Load Database File", which points the program at another
+// database file, and "Clear Old Records".
 #include <QString>
 
 class QCheckBox;
@@ -24,19 +24,26 @@ public:
     void SetUp();
     // Connects the page's controls, the check boxes and the two menu items.
     void Connect();
+    // The page came to the front (its tab stays hidden, so never by the operator's hand): the grid
+    // is filled afresh and the login starts over.
+    void PageShown();
 
     void UpDateRegistrySettings();
+    // Fills the settings grid, activates the batch and download data sets, shows the batch count.
     void Reload();
-    void Save();
+    void SaveBtnClick();
     // Runs RegistryBrowse; the chosen file when it opened as the database, else empty.
     QString Browse();
-    void LoadDatabaseFile();
-    void PasswordChanged();
-    void LogIn();
-    static void CanEditCell(int ARow, int ACol, bool &CanEdit);
+    void LoadDatabaseFile1Click();
+    void PasswordEDTChange();
+    void SetPswrdBtnClick();
+    static void RegisterStrGridCanEditCell(int ARow, int ACol, bool &CanEdit);
     // A click on one of the two file boxes: the other one unticks when this one is ticked.
     void FileBoxClicked(QCheckBox *clicked, QCheckBox *other);
-    void SuppressWarningsClicked();
+    void SuppressWarningsCBClick();
+    // Bound to no event and called by nothing; does nothing.
+    void CheckLogIn() {}
+    void ClearOldRecordsClick();
 
 private:
     void SetCell(int ACol, int ARow, const QString &text);

@@ -84,9 +84,8 @@ void UnitRegisterPage::SetUp()
     nav->SetVisibleButtons({DBNavigator::nbFirst, DBNavigator::nbPrior, DBNavigator::nbNext, DBNavigator::nbLast,
                             DBNavigator::nbInsert, DBNavigator::nbDelete, DBNavigator::nbPost});
     nav->SetDataSource(m_form.UnitRegisterDS);
-    TMainFrm *form = &m_form;
-    nav->SetButtonHandler(DBNavigator::nbInsert, [form, nav] { form->UnitRegisterNavigatorBtnInsert(nav); });
-    nav->SetButtonHandler(DBNavigator::nbPost, [form, nav] { form->UnitRegisterNavigatorBtnPost(nav); });
+    nav->SetButtonHandler(DBNavigator::nbInsert, [this] { UnitRegisterNavigatorBtnInsert(); });
+    nav->SetButtonHandler(DBNavigator::nbPost, [this] { UnitRegisterNavigatorBtnPost(); });
 
     m_description = new DBEdit(ui->DBAdvEdit1, m_form.UnitRegisterDS, QStringLiteral("Description"));
 }
@@ -108,7 +107,15 @@ void UnitRegisterPage::Bind()
         m_form.UnitRegisterDS->SetDataSet(Units());
 }
 
-void UnitRegisterPage::Insert()
+void UnitRegisterPage::PageShown()
+{
+    ui->DownloadGB->setVisible(false);
+    if (dmDataBase)
+        Units()->SetActive(true);
+    DisplayUnitRegister();
+}
+
+void UnitRegisterPage::UnitRegisterNavigatorBtnInsert()
 {
     if (SerialNumberFRM->exec() != QDialog::Accepted)
         return;
@@ -133,7 +140,7 @@ void UnitRegisterPage::Insert()
     ui->UnitRegisterSG->viewport()->update();
 }
 
-void UnitRegisterPage::Post()
+void UnitRegisterPage::UnitRegisterNavigatorBtnPost()
 {
     Bind();
     Units()->Post();

@@ -23,11 +23,15 @@ public:
     void Connect();
     // Points the page's data source at the data module's unit table once the module exists.
     void Bind();
+    // The page came to the front by the operator's hand: the unit table is opened for the grid.
+    void PageShown();
 
+    // Does nothing; the page change calls it.
+    void DisplayUnitRegister() {}
     // "Insert": asks for a serial number and adds the unit unless it is registered.
-    void Insert();
+    void UnitRegisterNavigatorBtnInsert();
     // "Post": saves the edited row.
-    void Post();
+    void UnitRegisterNavigatorBtnPost();
 
 private:
     TMainFrm &m_form;

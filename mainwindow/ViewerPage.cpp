@@ -22,7 +22,7 @@ namespace {
 // The grid's model: float columns are shown through EventDBGridGetFloatFormat.
 class ViewerGridModel : public DBGridModel {
 public:
-    ViewerGridModel(DataSource *source, TMainFrm *form) : DBGridModel(source, form), m_form(form) {}
+    using DBGridModel::DBGridModel;
 
 private:
     QVariant CellData(const QModelIndex &index, int role) const override
@@ -34,15 +34,13 @@ private:
                     return value;
                 bool isFloat = true;
                 QString format = QLatin1String(ViewerPage::GridFloatFormat);
-                m_form->EventDBGridGetFloatFormat(index.column(), index.row() + 1, isFloat, format);
+                ViewerPage::EventDBGridGetFloatFormat(index.column(), index.row() + 1, isFloat, format);
                 if (isFloat)
                     return QString::asprintf(format.toLatin1().constData(), value.toDouble());
             }
         }
         return DBGridModel::CellData(index, role);
     }
-
-    TMainFrm *m_form;
 };
 
 QString UnitDescription()
@@ -92,19 +90,18 @@ void ViewerPage::Connect()
     TMainFrm *form = &m_form;
     QTableView *grid = ui->EventDBGrid;
     ConnectHandler(grid, &QAbstractItemView::clicked, form,
-                   [form](const QModelIndex &index) { form->EventDBGridClickCell(index.row() + 1, index.column()); });
-    ConnectHandler(grid->horizontalHeader(), &QHeaderView::sectionClicked, form,
-                   [form](int section) { form->EventDBGridClickCell(0, section); });
+                   [this](const QModelIndex &index) { EventDBGridClickCell(index.row() + 1); });
+    ConnectHandler(grid->horizontalHeader(), &QHeaderView::sectionClicked, form, [this] { EventDBGridClickCell(0); });
 
     DBNavigator *nav = ui->MainDBNav;
     ConnectHandler(nav, &DBNavigator::Pressed, nav, &DBNavigator::Click);
-    ConnectHandler(nav, &DBNavigator::Clicked, form, &TMainFrm::MainDBNavClick);
+    ConnectHandler(nav, &DBNavigator::Clicked, form, [this] { MainDBNavClick(); });
 
     for (QAbstractButton *item : {static_cast<QAbstractButton *>(ui->DBGridDataSetRGDownLoads),
                                   static_cast<QAbstractButton *>(ui->DBGridDataSetRGEventData)})
-        ConnectHandler(item, &QAbstractButton::clicked, form, &TMainFrm::DBGridDataSetRGClick);
+        ConnectHandler(item, &QAbstractButton::clicked, form, [this] { DBGridDataSetRGClick(); });
 
-    ConnectHandler(ui->ShowDatabaseVersion1, &QAction::triggered, form, &TMainFrm::ShowVersion1Click);
+    ConnectHandler(ui->ShowDatabaseVersion1, &QAction::triggered, form, [this] { ShowVersion1Click(); });
 }
 
 int ViewerPage::DataSetRGItemIndex() const
@@ -141,7 +138,7 @@ void ViewerPage::SetGridColumns(const char *const *fields, const char *const *he
         m_form.MainDBGridModel->AddColumn(QLatin1String(fields[i]), QLatin1String(headers[i]), widths[i]);
 }
 
-void ViewerPage::DataSetRGClick()
+void ViewerPage::DBGridDataSetRGClick()
 {
     if (!dmDataBase)
         return;
@@ -187,17 +184,17 @@ bool ViewerPage::ListDownLoads()
     return true;
 }
 
-void ViewerPage::NavClick()
+void ViewerPage::MainDBNavClick()
 {
     if (!dmDataBase || m_form.MainDBGridDS->GetDataSet() != dmDataBase->L3DownLoadTbl)
         return;
     ListDownLoads();
-    DataSetRGClick();
+    DBGridDataSetRGClick();
     DownloadPlantIDQuery();
     SetDownloadLBLData(UnitDescription());
 }
 
-void ViewerPage::ClickCell(int ARow)
+void ViewerPage::EventDBGridClickCell(int ARow)
 {
     if (DataSetRGItemIndex() != 0 || !dmDataBase)
         return;
@@ -212,13 +209,13 @@ void ViewerPage::ClickCell(int ARow)
     SetDownloadLBLData(UnitDescription());
 }
 
-void ViewerPage::GetFloatFormat(int ACol, QString &FloatFormat)
+void ViewerPage::EventDBGridGetFloatFormat(int ACol, int, bool &, QString &FloatFormat)
 {
     if (ACol == 5)
         FloatFormat = QLatin1String(TotalWeightFloatFormat);
 }
 
-void ViewerPage::ShowVersion()
+void ViewerPage::ShowVersion1Click()
 {
     if (!dmDataBase)
         return;
@@ -241,7 +238,7 @@ void ViewerPage::UpdateDBGrid()
         m_form.MainDBGridModel->AddColumn(column.fieldName, column.title, column.width);
 }
 
-void ViewerPage::PrintBtnClick()
+void ViewerPage::DBPrintBtnClick()
 {
     SelectAllEvents(dmDataBase->L3EventQuery);
     const QString fileName = m_form.AppPath + QLatin1String(EventAllReportName);

@@ -1,8 +1,6 @@
 #pragma once
 // The "Database Viewer" page: the downloads grid (and its dormant batch view), the navigator, the
 // unit description of the current download and the batch count.
-#include "store/datawidgets/DBNavigator.h"
-
 #include <QString>
 #include <cstdint>
 
@@ -15,9 +13,6 @@ class TMainFrm;
 
 class ViewerPage {
 public:
-    // Buttons of the navigator MainDBNav.
-    using TAdvNavigateBtn = DBNavigator::NavigateBtn;
-
     // Column sets of the viewer grid; column 0 has no field and is the grid's fixed column.
     static constexpr const char *DownLoadGridFields[4] = {"", "DownLoad", "DovraID", "DateTime"};
     static constexpr const char *DownLoadGridHeaders[4] = {"", "DownLoad", "Plant ID", "DownloadDateTime"};
@@ -40,20 +35,22 @@ public:
     // Connects the grid, the navigator and the view buttons through the form's connect helper.
     void Connect();
 
-    int DataSetRGItemIndex() const;
+    int DataSetRGItemIndex() const;   // 0 downloads, 1 event data
     QString DownloadLBLData() const { return m_downloadLBLData; }
     void SetDownloadLBLData(const QString &Data);
 
-    void DataSetRGClick();
+    void DBGridDataSetRGClick();
     bool ListDownLoads();
     void DownloadPlantIDQuery();
-    void NavClick();
-    void ClickCell(int ARow);
-    static void GetFloatFormat(int ACol, QString &FloatFormat);
-    void ShowVersion();
+    void MainDBNavClick();
+    // ARow counts the grid's header as row 0, as the grid numbers its rows.
+    void EventDBGridClickCell(int ARow);
+    static void EventDBGridGetFloatFormat(int ACol, int ARow, bool &IsFloat, QString &FloatFormat);
+    void ShowVersion1Click();
+    // No event calls these three.
     void QueryEventByDownLoad();
     void UpdateDBGrid();
-    void PrintBtnClick();
+    void DBPrintBtnClick();
 
 private:
     void SetGridColumns(const char *const *fields, const char *const *headers, const std::uint8_t *widths,

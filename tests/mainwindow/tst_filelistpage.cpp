@@ -2,6 +2,7 @@
 // change handler (run by the operator's page changes only), the file list's pop-up menu and
 // "Load File from Directory".
 #include "mainwindow/FileListControls.h"
+#include "mainwindow/FileListPage.h"
 #include "mainwindow/MainForm.h"
 #include "mainwindow/MainWindowTestSupport.h"
 #include "mainwindow/MainFormStartup.h"
@@ -432,7 +433,7 @@ private slots:
         QDir(Documents() + QStringLiteral("/HalverinLogger")).removeRecursively();
         ScriptedResponder dialogs;
         if (viaMenu) {
-            MainFrm->LoadFilefromDirectory1Click();
+            MainFrm->FileListPart().LoadFilefromDirectory1Click();
         } else {
             ShowTab();
             ClickTab("LogFileListSHT");

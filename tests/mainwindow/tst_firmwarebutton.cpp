@@ -1,5 +1,6 @@
 // "Copy Firmware to USB" through the main window: the stick found from the volumes, the documents
 // folder, the window's fields and the messages.
+#include "core/FirmwareCopy.h"
 #include "mainwindow/MainForm.h"
 #include "mainwindow/MainFormStartup.h"
 #include "mainwindow/MainWindowTestSupport.h"
@@ -179,8 +180,8 @@ private slots:
         Volumes::VolumeMonitor::Instance().SetMountTableSource([table] { return table; });
         m_fsType = "vfat";
         m_fsVersion = "FAT32";
-        QCOMPARE(MainFrm->GetHardDiskPartitionType(QLatin1Char('D')), QStringLiteral("FAT32"));
-        QCOMPARE(MainFrm->GetHardDiskPartitionType(QLatin1Char('Q')), QString());
+        QCOMPARE(FirmwareCopy::GetHardDiskPartitionType(QLatin1Char('D')), QStringLiteral("FAT32"));
+        QCOMPARE(FirmwareCopy::GetHardDiskPartitionType(QLatin1Char('Q')), QString());
     }
 };
 

@@ -9,6 +9,7 @@
 #include "platform/Volumes.h"
 #include "store/L3Registry.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QDir>
 #include <QFile>
@@ -77,6 +78,12 @@ private slots:
         QTest::newRow("menu action") << "action" << QByteArray("from a menu item");
         QTest::newRow("shortcut") << "shortcut" << QByteArray("from a key");
         QTest::newRow("queued") << "queued" << QByteArray("queued");
+        // The parts connect their own widgets to their handlers; these fail for want of the report
+        // dialog and of the data module.
+        QTest::newRow("a part's button: report printing") << "part:PrintBtn"
+                                                           << QByteArray("The report dialog is not created");
+        QTest::newRow("a part's button: HID link") << "part:DownloadBtn"
+                                                    << QByteArray("The data module does not exist");
     }
     void everyKindOfConnectionEndsInTheLog()
     {
@@ -112,6 +119,10 @@ private slots:
                            [] { throw EConvertError(QStringLiteral("from a key")); });
             emit shortcut->activated();
             delete shortcut;
+        } else if (kind.startsWith(QLatin1String("part:"))) {
+            auto *button = MainFrm->findChild<QAbstractButton *>(kind.mid(5));
+            QVERIFY(button);
+            emit button->clicked();
         } else {
             QMetaObject::invokeMethod(
                 &thrower, [] { RunHandler([] { throw std::runtime_error("queued"); }); }, Qt::QueuedConnection);

@@ -4,6 +4,7 @@
 #include "core/LogRecords.h"
 #include "hid/FakeHidBackend.h"
 #include "mainwindow/HidLinkPage.h"
+#include "mainwindow/LogImportPage.h"
 #include "mainwindow/MainForm.h"
 #include "mainwindow/MainFormStartup.h"
 #include "mainwindow/MainWindowTestSupport.h"
@@ -68,7 +69,7 @@ class TestHidLinkPage : public QObject {
     {
         Plug(QStringLiteral("/dev/hidraw1"), LoggerVid, LoggerPid, LoggerName, outputLength);
         MainFrm->USBEnabled = true;
-        MainFrm->ConnectUSB();
+        MainFrm->HidLinkPart().ConnectUSB();
         QVERIFY(MainFrm->nrHid1->Active());
     }
 
@@ -109,11 +110,11 @@ private slots:
         Plug(QStringLiteral("/dev/hidraw1"), LoggerVid, LoggerPid, LoggerName);
         QCOMPARE(MainFrm->USBEnabled, false);
         QCOMPARE(MainFrm->DvrIDPos, quint16(1026));
-        MainFrm->ConnectBtnClick();
+        MainFrm->HidLinkPart().ConnectUSB();  // the handler of ConnectBtn
         QCOMPARE(Child<QPushButton>("ConnectBtn")->text(), QStringLiteral("USB Disabled"));
         Child<QPushButton>("GetDovraIDBtn")->click();
         Child<QPushButton>("ReadBoardTypeGB")->click();
-        MainFrm->DownloadBtnClick();
+        MainFrm->HidLinkPart().DownloadBtnClick();
         QCOMPARE(m_fake->opened, 0);
         QVERIFY(m_fake->Reports().isEmpty());
         QVERIFY(!MainFrm->nrHid1->Active());
@@ -154,13 +155,13 @@ private slots:
             Child<QPushButton>("ClearLogGB")->click();
             MainFrm->ClrLogTimerTimer();  // its next tick
         } else if (command == "Download") {
-            MainFrm->DownloadBtnClick();
+            MainFrm->HidLinkPart().DownloadBtnClick();
         } else if (command.contains("page 2")) {
             Link().LogPage2 = true;
-            MainFrm->SendQuery(0x1234);
+            Link().SendQuery(0x1234);
         } else {
             Link().LogPos = 0x0203;
-            MainFrm->QueryBtnClick();
+            Link().QueryBtnClick();
         }
         const QList<QByteArray> sent = m_fake->Reports();
         if (outputLength == 0) {
@@ -226,14 +227,14 @@ private slots:
         Link().LogPage2 = true;
         Link().LogPos = 9;
         // Left from an earlier read: the counters and flags of the batch reading.
-        MainFrm->ImportReader().DwnldRecrd = 7;
-        MainFrm->ImportReader().FullRecord.fill(1);
+        MainFrm->ImportPart().Reader().DwnldRecrd = 7;
+        MainFrm->ImportPart().Reader().FullRecord.fill(1);
         const int rows = dmDataBase->L3DownLoadTbl->RecordCount();
 
-        MainFrm->DownloadBtnClick();
+        MainFrm->HidLinkPart().DownloadBtnClick();
 
-        QCOMPARE(MainFrm->DwnldRecrd(), 0);
-        QCOMPARE(MainFrm->ImportReader().FullRecord, (std::array<std::uint8_t, 9>{}));
+        QCOMPARE(MainFrm->ImportPart().DwnldRecrd(), 0);
+        QCOMPARE(MainFrm->ImportPart().Reader().FullRecord, (std::array<std::uint8_t, 9>{}));
 
         QCOMPARE(dmDataBase->L3DownLoadTbl->RecordCount(), rows + 1);
         QCOMPARE(dmDataBase->L3DownLoadTbl->FieldByName("DovraID")->AsString(), QStringLiteral("KX-0042"));
@@ -251,7 +252,7 @@ private slots:
         QVERIFY(MainFrm->USBQueryTimer->isActive());
         QTRY_VERIFY(!MainFrm->USBQueryTimer->isActive());
         QCOMPARE(m_fake->Reports().size(), outputLength > 0 ? 1 : 0);
-        MainFrm->DownLoadStopGBClick();
+        MainFrm->HidLinkPart().DownLoadStopGBClick();
         QCOMPARE(USBState, 0);
     }
 
@@ -372,7 +373,7 @@ private slots:
         QVERIFY(!Memo("RxMemo")->isHidden());
         QVERIFY(Memo("TxMemo")->isHidden());
 
-        MainFrm->LoadTxMemo(QStringLiteral("BoardType"));
+        MainFrm->HidLinkPart().LoadTxMemo(QStringLiteral("BoardType"));
         QCOMPARE(LastLine("TxMemo"), QStringLiteral("HID TxData: 0 bytes [BoardType] "));
         Child<QPushButton>("AdvGlowButton1")->click();
         QCOMPARE(Memo("RxMemo")->toPlainText(), QString());

@@ -1,6 +1,7 @@
 // "Read Log File" end to end: ticked files in a folder become download and batch rows in a real
 // database file, and are then backed up, deleted or left as the settings say.
 #include "mainwindow/FileListControls.h"
+#include "mainwindow/LogImportPage.h"
 #include "core/LogImport.h"
 #include "core/LogRecords.h"
 #include "mainwindow/MainForm.h"
@@ -235,7 +236,7 @@ private slots:
         ShowFolder();
         Tick({"HALV00042_240514.hvs"});
         ScriptedResponder dialogs;
-        MainFrm->ReadLogFileBTNClick();
+        MainFrm->ImportPart().ReadLogFileBTNClick();
 
         const QList<QStringList> rows = Rows(QStringLiteral(
             "select '' || e.DateTime, '' || e.EndDateTime, e.StartWeight, e.TotalWeight, e.NoOfBuckets, e.Product, e.TruckID, "
@@ -259,9 +260,9 @@ private slots:
         ShowFolder();
         Tick({"xxxxx0042_......hvs"});
         ScriptedResponder dialogs;
-        MainFrm->ReadLogFileBTNClick();
+        MainFrm->ImportPart().ReadLogFileBTNClick();
         QCOMPARE(Downloads(), QStringList{"0042"});
-        QCOMPARE(MainFrm->FileNameText(), QStringLiteral("xxxxx0042_....."));
+        QCOMPARE(MainFrm->ImportPart().FileNameText(), QStringLiteral("xxxxx0042_....."));
     }
 
     void afterTheRead_data()
@@ -287,7 +288,7 @@ private slots:
         ShowFolder();
         Tick({"HALV00042_240514.hvs"});
         ScriptedResponder dialogs;
-        MainFrm->ReadLogFileBTNClick();
+        MainFrm->ImportPart().ReadLogFileBTNClick();
 
         QCOMPARE(BatchesPerDownload(), QStringList{"0042:2"});
         QCOMPARE(QFile::exists(m_folder + "/HALV00042_240514.hvs"), stays);
@@ -308,7 +309,7 @@ private slots:
         ShowFolder();
         Tick({"HALV00042_240514.hvs"});
         ScriptedResponder dialogs;
-        MainFrm->ReadLogFileBTNClick();
+        MainFrm->ImportPart().ReadLogFileBTNClick();
 
         QCOMPARE(DatabaseFixture::FileBytes(BackupDir() + "/HALV00042_240514.hv~"), QByteArray("older backup"));
         QCOMPARE(DatabaseFixture::FileBytes(BackupDir() + "/HALV00042_240514 (2).hv~"), bytes);
@@ -333,7 +334,7 @@ private slots:
         ShowFolder();
 
         ScriptedResponder dialogs;
-        MainFrm->ReadLogFileBTNClick();
+        MainFrm->ImportPart().ReadLogFileBTNClick();
 
         QVERIFY(dialogs.Records().isEmpty());
         QVERIFY(Downloads().isEmpty());
@@ -371,7 +372,7 @@ private slots:
                 connection->Open();
             return int(mrOk);
         });
-        MainFrm->ReadLogFileBTNClick();
+        MainFrm->ImportPart().ReadLogFileBTNClick();
         Dialogs::SetResponder(nullptr);
 
         // Once per file the warning, then the file's error box; no count claims a stored file.
@@ -406,7 +407,7 @@ private slots:
             records << r;
             return int(mrOk);
         });
-        MainFrm->ReadLogFileBTNClick();
+        MainFrm->ImportPart().ReadLogFileBTNClick();
         Dialogs::SetResponder(nullptr);
 
         QCOMPARE(Shown(records), (QStringList{Counted(1), Counted(3)}));
@@ -431,7 +432,7 @@ private slots:
             QFile::remove(m_folder + "/HALV00043_240515.hvs");
             return int(mrOk);
         });
-        MainFrm->ReadLogFileBTNClick();
+        MainFrm->ImportPart().ReadLogFileBTNClick();
         Dialogs::SetResponder(nullptr);
 
         ControlsGivenBack();
@@ -467,7 +468,7 @@ private slots:
         DatabaseFixture::Exec(m_dbFile, QStringLiteral("create trigger refuse before insert on EventTable "
                                                        "when new.TruckID = 'REFUSED' begin select raise(abort, 'refused row'); end"));
         ScriptedResponder first;
-        MainFrm->ReadLogFileBTNClick();
+        MainFrm->ImportPart().ReadLogFileBTNClick();
         QCOMPARE(first.Texts().size(), 2);
         QCOMPARE(first.Texts().at(0), RecordsReadMessage(2));
         QVERIFY2(first.Texts().at(1).contains(QStringLiteral("refused row")), qPrintable(first.Texts().at(1)));
@@ -477,7 +478,7 @@ private slots:
         DatabaseFixture::Exec(m_dbFile, QStringLiteral("drop trigger refuse"));
         Tick({"HALV00043_240515.hvs"});
         ScriptedResponder again;
-        MainFrm->ReadLogFileBTNClick();
+        MainFrm->ImportPart().ReadLogFileBTNClick();
         QCOMPARE(again.Texts(), QStringList{RecordsReadMessage(5)});
         QCOMPARE(BatchesPerDownload(), (QStringList{"0042:2", "0043:5"}));
         QCOMPARE(QDir(m_folder).entryList(QDir::Files), QStringList());
@@ -501,7 +502,7 @@ private slots:
             QDir(stick).removeRecursively();
             return int(mrOk);
         });
-        MainFrm->ReadLogFileBTNClick();
+        MainFrm->ImportPart().ReadLogFileBTNClick();
         Dialogs::SetResponder(nullptr);
 
         ControlsGivenBack();
@@ -531,13 +532,13 @@ private slots:
         ShowFolder();
         Tick({"HALV00042_240514.hvs"});
         ScriptedResponder first;
-        MainFrm->ReadLogFileBTNClick();
+        MainFrm->ImportPart().ReadLogFileBTNClick();
         QCOMPARE(Shown(first.Records()), QStringList{Counted(2)});
 
         Settings(backup, false);
         Tick({"HALV00042_240514.hvs", "HALV00043_240515.hvs"});
         ScriptedResponder again;
-        MainFrm->ReadLogFileBTNClick();
+        MainFrm->ImportPart().ReadLogFileBTNClick();
         QCOMPARE(Shown(again.Records()),
                  (QStringList{QStringLiteral("msg: The log file \"HALV00042_240514.hvs\" is already stored (download 1); "
                                              "it was not stored again."),
@@ -580,7 +581,7 @@ private slots:
             }
             return int(mrOk);
         });
-        MainFrm->ReadLogFileBTNClick();
+        MainFrm->ImportPart().ReadLogFileBTNClick();
         Dialogs::SetResponder(nullptr);
 
         QCOMPARE(records.size(), 2);
@@ -608,7 +609,7 @@ private slots:
             visible = !bar->isHidden();
             return int(mrOk);
         });
-        MainFrm->ReadLogFileBTNClick();
+        MainFrm->ImportPart().ReadLogFileBTNClick();
         Dialogs::SetResponder(nullptr);
         QVERIFY(visible);
         QCOMPARE(shown, QStringLiteral("1200 of 1200 records"));
@@ -630,7 +631,7 @@ private slots:
             label = Child<QLabel>("ReadingFileLBL")->text();
             return int(mrOk);
         });
-        MainFrm->ReadLogFileBTNClick();
+        MainFrm->ImportPart().ReadLogFileBTNClick();
         Dialogs::SetResponder(nullptr);
         QCOMPARE(caption, QStringLiteral("Loading     Wait!!"));
         QVERIFY(!buttonEnabled && !listEnabled && labelShown);
@@ -681,7 +682,7 @@ private slots:
                 atFirstDialog = watch.painted;
             return int(mrOk);
         });
-        MainFrm->ReadLogFileBTNClick();
+        MainFrm->ImportPart().ReadLogFileBTNClick();
         Dialogs::SetResponder(nullptr);
 
         QCOMPARE(atFirstDialog.value(button), QStringLiteral("Loading     Wait!!"));
@@ -695,7 +696,7 @@ private slots:
         const QString file = m_folder + "/capture.txt";
         Write(file, "first\n \t\nsecond  \n\nafter the gap\n");
         MainFrm->OpenDialogFileName = file;
-        MainFrm->FileLoadLogs(nullptr);
+        MainFrm->ImportPart().FileLoadLogs();
         auto *view = Child<QTreeWidget>("DataListView");
         QCOMPARE(view->columnCount(), 3);
         QCOMPARE(view->topLevelItemCount(), 2);   // the blank line adds no row
@@ -704,15 +705,15 @@ private slots:
         QCOMPARE(view->topLevelItem(1)->text(0), QString());
 
         MainFrm->OpenDialogFileName = m_folder + "/missing.txt";
-        MainFrm->FileLoadLogs(nullptr);   // no such file: the view stays as it is
+        MainFrm->ImportPart().FileLoadLogs();   // no such file: the view stays as it is
         QCOMPARE(view->topLevelItemCount(), 2);
     }
 
-    void dateTimeMembersDelegate()
+    void dateTimeStampOfOutOfRangeWords()
     {
         std::uint32_t time = LogWords::Time(24, 60, 75);
         const std::uint32_t before = time;
-        QCOMPARE(MainFrm->GetDateTimeStamp1(time, LogWords::Date(2023, 4, 31)),
+        QCOMPARE(GetDateTimeStamp1(time, LogWords::Date(2023, 4, 31)),
                  QDateTime(QDate(2023, 4, 30), QTime(0, 0), Qt::UTC));
         QCOMPARE(time, before);
     }

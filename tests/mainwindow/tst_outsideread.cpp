@@ -2,9 +2,11 @@
 // program holds no read, so an outside read and a checkpoint go through, and the next import and
 // clearing still write.
 #include "mainwindow/FileListControls.h"
+#include "mainwindow/LogImportPage.h"
 #include "mainwindow/MainForm.h"
 #include "mainwindow/MainWindowTestSupport.h"
 #include "mainwindow/MainFormStartup.h"
+#include "mainwindow/ViewerPage.h"
 #include "platform/Dialogs.h"
 #include "platform/Volumes.h"
 #include "reports/ClearRecords.h"
@@ -106,7 +108,7 @@ class TestOutsideRead : public QObject {
         Child<TDirectoryListBoxEx>("DirectoryListBox")->SetDirectory(m_folder);
         for (int i = 0; i < list->count(); ++i)
             list->SetChecked(i, list->item(i)->text() == name);
-        MainFrm->ReadLogFileBTNClick();
+        MainFrm->ImportPart().ReadLogFileBTNClick();
     }
     // "Clear Old Records" over every batch of the fixtures.
     void Clear()
@@ -124,11 +126,11 @@ class TestOutsideRead : public QObject {
         auto *grid = Child<QTableView>("EventDBGrid");
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(1, 2)).center());
         Child<QRadioButton>("DBGridDataSetRGEventData")->setChecked(true);
-        MainFrm->DBGridDataSetRGClick();
+        MainFrm->ViewerPart().DBGridDataSetRGClick();
         grid->scrollToBottom();
         grid->repaint();
         Child<QRadioButton>("DBGridDataSetRGDownLoads")->setChecked(true);
-        MainFrm->DBGridDataSetRGClick();
+        MainFrm->ViewerPart().DBGridDataSetRGClick();
         grid->repaint();
     }
     void UnitRegisterEdit()

@@ -3,8 +3,11 @@
 // "Clear Old Records", and the recent-files list that the log viewer feeds.
 #include "clearrecords/ProgramWindows.h"
 #include "mainwindow/MainForm.h"
+#include "mainwindow/LogImportPage.h"
 #include "mainwindow/MainFormStartup.h"
 #include "mainwindow/MainWindowTestSupport.h"
+#include "mainwindow/SettingsPage.h"
+#include "mainwindow/ViewerPage.h"
 #include "mainwindow/adpMRU.h"
 #include "platform/Dialogs.h"
 #include "platform/Registry.h"
@@ -159,7 +162,7 @@ private slots:
         Forget("Log Errors");
         LogInState = loggedIn ? 2 : 0;
 
-        MainFrm->UpDateRegistrySettings();
+        MainFrm->SettingsPart().UpDateRegistrySettings();
 
         QCOMPARE(SettingsGrid()->rowCount(), 8);
         QCOMPARE(SettingsGrid()->columnCount(), 2);
@@ -185,16 +188,16 @@ private slots:
     void onlyThePasswordCellIsEditable()
     {
         LogInState = 2;
-        MainFrm->UpDateRegistrySettings();
+        MainFrm->SettingsPart().UpDateRegistrySettings();
         for (int row = 0; row < 8; ++row) {
             for (int column = 0; column < 2; ++column) {
                 bool canEdit = false;
-                MainFrm->RegisterStrGridCanEditCell(SettingsGrid(), row, column, canEdit);
+                SettingsPage::RegisterStrGridCanEditCell(row, column, canEdit);
                 const bool expected = row == 3 && column == 1;
                 QCOMPARE(canEdit, expected);
                 QCOMPARE(bool(SettingsGrid()->item(row, column)->flags() & Qt::ItemIsEditable), expected);
                 bool already = true;
-                MainFrm->RegisterStrGridCanEditCell(SettingsGrid(), row, column, already);
+                SettingsPage::RegisterStrGridCanEditCell(row, column, already);
                 QVERIFY(already);  // a yes is never taken back
             }
         }
@@ -205,7 +208,7 @@ private slots:
     void saveWritesTheGrid()
     {
         LogInState = 2;
-        MainFrm->UpDateRegistrySettings();
+        MainFrm->SettingsPart().UpDateRegistrySettings();
         const QStringList texts{"/data/site/", "Site.mdb", "n3w", "True", "False", "True", "False"};
         for (int i = 0; i < 7; ++i)
             SettingsGrid()->item(i + 1, 1)->setText(texts[i]);
@@ -282,7 +285,7 @@ private slots:
         for (const char *name : {"RegisterStrGrid", "ReloadBtn", "SaveBtn", "BrowseBtn"})
             QVERIFY2(Child(name)->isEnabled(), name);
         QCOMPARE(Cell(1, 3), QStringLiteral("S3cret"));
-        MainFrm->CheckLogIn(nullptr);  // does nothing
+        MainFrm->SettingsPart().CheckLogIn();  // does nothing
         QCOMPARE(LogInState, std::uint8_t(2));
     }
 
@@ -371,8 +374,8 @@ private slots:
         }
         DatabaseFixture::Exec(dmDataBase->L3ADOConnection->FileName(),
                               QStringLiteral("INSERT INTO EquipmentTable (SerialNumber, Description) VALUES ('1000', 'Old Site')"));
-        MainFrm->DBGridDataSetRGClick();
-        QCOMPARE(MainFrm->DownloadLBLData(), QStringLiteral("Old Site"));
+        MainFrm->ViewerPart().DBGridDataSetRGClick();
+        QCOMPARE(MainFrm->ViewerPart().DownloadLBLData(), QStringLiteral("Old Site"));
         BrowseAnswer seen;
         AnswerBrowse(file, seen);
         Child<QAction>("LoadDatabaseFile1")->trigger();
@@ -387,7 +390,7 @@ private slots:
             QCOMPARE(Info->ReturnVariable(ivDATABASENAME).toString(), QStringLiteral("Site.mdb"));
             QCOMPARE(NumEvents(), QStringLiteral("5"));
             QCOMPARE(grid->model()->index(0, 2).data().toString(), QStringLiteral("2000"));
-            QCOMPARE(MainFrm->DownloadLBLData(), QString());  // unit 2000 is not registered there
+            QCOMPARE(MainFrm->ViewerPart().DownloadLBLData(), QString());  // unit 2000 is not registered there
             return;
         }
         QCOMPARE(Info->ReturnVariable(ivDATABASEPATH).toString(), m_folder);
@@ -409,11 +412,11 @@ private slots:
         // The file in use stays in use, with what the viewer showed of it.
         QVERIFY(dmDataBase->L3ADOConnection->Connected());
         QCOMPARE(dmDataBase->L3ADOConnection->FileName(), inUse);
-        MainFrm->Reload();
-        MainFrm->DBGridDataSetRGClick();
+        MainFrm->SettingsPart().Reload();
+        MainFrm->ViewerPart().DBGridDataSetRGClick();
         QCOMPARE(NumEvents(), QStringLiteral("3"));
         QCOMPARE(grid->model()->rowCount(), 1);
-        QCOMPARE(MainFrm->DownloadLBLData(), QStringLiteral("Old Site"));
+        QCOMPARE(MainFrm->ViewerPart().DownloadLBLData(), QStringLiteral("Old Site"));
         QFile log(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)
                   + QStringLiteral("/HalverinLogger/HalverinLog Error.log"));
         QVERIFY(log.open(QIODevice::ReadOnly));
@@ -471,10 +474,10 @@ private slots:
         f.close();
         QCOMPARE(MainFrm->adpMRU1->MaxItems(), 20u);
         MainFrm->OpenDialogFileName = m_folder + QStringLiteral("/missing.txt");
-        MainFrm->FileLoadLogs(nullptr);
+        MainFrm->ImportPart().FileLoadLogs();
         QVERIFY(MainFrm->adpMRU1->Items().isEmpty());
         MainFrm->OpenDialogFileName = file;
-        MainFrm->FileLoadLogs(nullptr);
+        MainFrm->ImportPart().FileLoadLogs();
         QCOMPARE(MainFrm->adpMRU1->Items(), QStringList{file});
         QVERIFY(!Stored("MRU1"));
     }

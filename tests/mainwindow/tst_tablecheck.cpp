@@ -2,6 +2,7 @@
 // in the red "Not all Tables Found!", and no table is ever dropped or changed.
 #include "mainwindow/MainForm.h"
 #include "mainwindow/MainFormStartup.h"
+#include "mainwindow/TableCheck.h"
 #include "platform/Dialogs.h"
 #include "platform/Exception.h"
 #include "platform/Volumes.h"
@@ -168,7 +169,7 @@ private slots:
         Open(setup);
 
         ScriptedResponder dialogs;
-        QCOMPARE(MainFrm->AllTablesFound(), result);
+        QCOMPARE(MainFrm->TableCheckPart().AllTablesFound(), result);
 
         QCOMPARE(dialogs.Texts(), messages);
         for (const DialogRecord &r : dialogs.Records())
@@ -251,7 +252,7 @@ private slots:
         QCOMPARE(MakeSerialNumbersCaseBlind(*dmDataBase->L3ADOConnection), 0);
 
         ScriptedResponder dialogs;
-        QVERIFY(MainFrm->AllTablesFound());
+        QVERIFY(MainFrm->TableCheckPart().AllTablesFound());
         QVERIFY(dialogs.Records().isEmpty());
         // A deleted download's number is still never given again.
         dmDataBase->DownloadTableUpdateFileSerialNum(QStringLiteral("ab12"));
@@ -289,7 +290,7 @@ private slots:
               "DROP TABLE EquipmentTable"});
 
         ScriptedResponder dialogs;
-        QVERIFY(!MainFrm->AllTablesFound());
+        QVERIFY(!MainFrm->TableCheckPart().AllTablesFound());
 
         QVERIFY(dialogs.Records().isEmpty());
         VerifyStatus(false);
@@ -327,7 +328,7 @@ private slots:
         TableNamesEdit()->setPlainText(QStringLiteral("from before"));
 
         ScriptedResponder dialogs;
-        QVERIFY(!MainFrm->AllTablesFound());
+        QVERIFY(!MainFrm->TableCheckPart().AllTablesFound());
 
         QVERIFY(dialogs.Records().isEmpty());
         QVERIFY(TableNamesEdit()->toPlainText().isEmpty());

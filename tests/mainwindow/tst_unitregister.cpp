@@ -6,6 +6,7 @@
 #include "mainwindow/MainForm.h"
 #include "mainwindow/MainFormStartup.h"
 #include "mainwindow/MainWindowTestSupport.h"
+#include "mainwindow/ViewerPage.h"
 #include "platform/Dialogs.h"
 #include "store/L3Data.h"
 #include "store/L3Registry.h"
@@ -215,7 +216,7 @@ private slots:
         DatabaseFixture::Exec(file, QStringLiteral("INSERT INTO DownloadReqTable (DovraID) VALUES ('%1')").arg(typed));
         ProgramWindowsUp(file);
         // The viewer shows the newest download's unit, looked up by the same rule.
-        QCOMPARE(MainFrm->DownloadLBLData(), duplicate ? QStringLiteral("Unit") : QString());
+        QCOMPARE(MainFrm->ViewerPart().DownloadLBLData(), duplicate ? QStringLiteral("Unit") : QString());
         Pages()->setCurrentWidget(Child("UnitRegisterSHT"));
         MainFrm->PageCtrlChange();
 

@@ -2,6 +2,7 @@
 // description and batch count, the dormant batch view with its float format, and the version box.
 #include "mainwindow/MainForm.h"
 #include "mainwindow/MainFormStartup.h"
+#include "mainwindow/ViewerPage.h"
 #include "platform/Dialogs.h"
 #include "platform/Volumes.h"
 #include "reports/engine/ReportPreview.h"
@@ -141,7 +142,7 @@ private slots:
 
         QCOMPARE(CurrentRow(), 2);
         QCOMPARE(Grid()->currentIndex().row(), 2);
-        QCOMPARE(MainFrm->DownloadLBLData(), QStringLiteral("Loader Three"));
+        QCOMPARE(MainFrm->ViewerPart().DownloadLBLData(), QStringLiteral("Loader Three"));
         QCOMPARE(Child<QLabel>(QStringLiteral("DownloadLBL"))->text(), QStringLiteral("Unit Description : Loader Three"));
         QCOMPARE(NumEvents(), QStringLiteral("7"));
         QVERIFY(Child(QStringLiteral("MainDBNav"))->isVisible());
@@ -170,7 +171,7 @@ private slots:
         QCOMPARE(Grid()->model()->rowCount(), 3);
         QCOMPARE(MainFrm->MainDBGridDS->GetDataSet(), dmDataBase->L3DownLoadTbl);
         QCOMPARE(Grid()->currentIndex().row(), 2);
-        QCOMPARE(MainFrm->DownloadLBLData(), QStringLiteral("Loader Three"));
+        QCOMPARE(MainFrm->ViewerPart().DownloadLBLData(), QStringLiteral("Loader Three"));
         QCOMPARE(NumEvents(), QStringLiteral("0"));
         QVERIFY(!MainFrm->StatusBarRed());
     }
@@ -196,7 +197,7 @@ private slots:
         QVERIFY(!Grid()->hasFocus());
         QCOMPARE(CurrentRow(), 2);
         QCOMPARE(Grid()->currentIndex().row(), 2);
-        QCOMPARE(MainFrm->DownloadLBLData(), QStringLiteral("Loader Three"));
+        QCOMPARE(MainFrm->ViewerPart().DownloadLBLData(), QStringLiteral("Loader Three"));
     }
     void ctrlTabChangesPagesFromTheGrid()
     {
@@ -250,7 +251,7 @@ private slots:
 
         QCOMPARE(CurrentRow(), row);
         QCOMPARE(Grid()->currentIndex().row(), row);
-        QCOMPARE(MainFrm->DownloadLBLData(), description);
+        QCOMPARE(MainFrm->ViewerPart().DownloadLBLData(), description);
         QCOMPARE(NumEvents(), QStringLiteral("8"));
         QCOMPARE(Grid()->model()->columnCount(), 4);
         QCOMPARE(Grid()->columnWidth(2), 250);
@@ -266,18 +267,18 @@ private slots:
     {
         QFETCH(bool, navigator);
         ClickCell(1, 2);
-        QCOMPARE(MainFrm->DownloadLBLData(), QString());
+        QCOMPARE(MainFrm->ViewerPart().DownloadLBLData(), QString());
 
         Register(QStringLiteral("1001"), QStringLiteral("Loader Two"));
-        QCOMPARE(MainFrm->DownloadLBLData(), QString());
+        QCOMPARE(MainFrm->ViewerPart().DownloadLBLData(), QString());
         if (navigator) {
             Press(QStringLiteral("Prior"));
             Press(QStringLiteral("Next"));
         } else {
-            MainFrm->DBGridDataSetRGClick();
+            MainFrm->ViewerPart().DBGridDataSetRGClick();
         }
         QCOMPARE(CurrentRow(), 1);
-        QCOMPARE(MainFrm->DownloadLBLData(), QStringLiteral("Loader Two"));
+        QCOMPARE(MainFrm->ViewerPart().DownloadLBLData(), QStringLiteral("Loader Two"));
     }
 
     void cellClickSelectsThatDownload_data()
@@ -307,7 +308,7 @@ private slots:
         }
         QCOMPARE(CurrentRow(), row);
         QCOMPARE(Grid()->currentIndex().row(), row);
-        QCOMPARE(MainFrm->DownloadLBLData(), description);
+        QCOMPARE(MainFrm->ViewerPart().DownloadLBLData(), description);
     }
 
     // A serial number is data, never part of the statement: a quote in it finds its unit.
@@ -322,13 +323,13 @@ private slots:
 
         Press(QStringLiteral("Last"));
         QCOMPARE(CurrentRow(), 3);
-        QCOMPARE(MainFrm->DownloadLBLData(), QStringLiteral("Quoted Loader"));
+        QCOMPARE(MainFrm->ViewerPart().DownloadLBLData(), QStringLiteral("Quoted Loader"));
     }
 
     void eventViewListsTheBatchesOfTheCurrentDownload()
     {
         Child<QRadioButton>(QStringLiteral("DBGridDataSetRGEventData"))->setChecked(true);
-        MainFrm->DBGridDataSetRGClick();
+        MainFrm->ViewerPart().DBGridDataSetRGClick();
 
         QAbstractItemModel *model = Grid()->model();
         QVERIFY(Child(QStringLiteral("MainDBNav"))->isHidden());
@@ -364,7 +365,7 @@ private slots:
         QFETCH(QString, format);
         bool isFloat = true;
         QString floatFormat = QStringLiteral("%2.2ft");
-        MainFrm->EventDBGridGetFloatFormat(column, 1, isFloat, floatFormat);
+        ViewerPage::EventDBGridGetFloatFormat(column, 1, isFloat, floatFormat);
         QCOMPARE(floatFormat, format);
         QVERIFY(isFloat);
     }
@@ -382,14 +383,14 @@ private slots:
 
         delete dmDataBase;
         dmDataBase = nullptr;
-        MainFrm->ShowVersion1Click();
+        MainFrm->ViewerPart().ShowVersion1Click();
         QCOMPARE(m_dialogs->Records().size(), 1);
     }
 
     void printWithoutTemplateWarns()
     {
         m_dialogs->Clear();
-        MainFrm->DBPrintBtnClick();
+        MainFrm->ViewerPart().DBPrintBtnClick();
         const QString name = MainFrm->AppPath + QStringLiteral("HalverinUSB Event All_Report.fr3");
         QCOMPARE(m_dialogs->Texts(), QStringList{QStringLiteral("Report Framework\r\"") + name
                                                  + QStringLiteral("\"\rfile Not found!")});
@@ -423,7 +424,7 @@ private slots:
             preview->reject();
         });
         poll.start();
-        MainFrm->DBPrintBtnClick();
+        MainFrm->ViewerPart().DBPrintBtnClick();
         QVERIFY2(m_dialogs->Records().isEmpty(), qPrintable(m_dialogs->Texts().join(u'\n')));
         QVERIFY(pages >= 1);
         QCOMPARE(dmDataBase->L3EventQuery->SQL().Text().trimmed(), QStringLiteral("select * from EventTable"));
