@@ -15,7 +15,73 @@ constexpr double kEpsilon = 0.01;   // mm: file units round sizes a little
 constexpr double kTextScale = 10.0;
 
 bool IsTitleItem(int band, int title) { return band == title && title >= 0; }
+
+// Applies the memo's highlights whose condition holds; false when one of them hides it.
+bool ApplyHighlights(const Memo &m, const ReportExpression::Scope &scope, QColor &fontColor, QColor &fill)
+{
+    for (const Highlight &h : m.highlights) {
+        if (h.condition.isEmpty() || !ReportExpression::IsTrue(h.condition, scope))
+            continue;
+        if (!h.visible)
+            return false;
+        if (h.fontColor.isValid())
+            fontColor = h.fontColor;
+        if (h.fill.isValid())
+            fill = h.fill;
+    }
+    return true;
 }
+
+void DrawLine(QPainter &p, const Object &o, const Line &line, const QRectF &r)
+{
+    QPen pen(o.frame.color, o.frame.width, o.frame.style);
+    pen.setCapStyle(Qt::FlatCap);
+    p.setPen(pen);
+    if (line.diagonal)
+        p.drawLine(r.topLeft(), r.bottomRight());
+    else if (r.width() <= kEpsilon)
+        p.drawLine(r.topLeft(), r.bottomLeft());
+    else
+        p.drawLine(r.topLeft(), r.topRight());
+}
+
+void DrawShape(QPainter &p, const Object &o, const Shape &shape, const QRectF &r)
+{
+    p.setPen(QPen(o.frame.color, o.frame.width, o.frame.style));
+    p.setBrush(o.fill.isValid() ? QBrush(o.fill) : QBrush(Qt::NoBrush));
+    if (shape.kind == ShapeKind::Ellipse)
+        p.drawEllipse(r);
+    else if (shape.kind == ShapeKind::RoundRectangle)
+        p.drawRoundedRect(r, qMin(r.width(), r.height()) / 4, qMin(r.width(), r.height()) / 4);
+    else
+        p.drawRect(r);
+    p.setBrush(Qt::NoBrush);
+}
+
+void DrawGradient(QPainter &p, const Gradient &gradient, const QRectF &r)
+{
+    QLinearGradient g(r.topLeft(), gradient.horizontal ? r.topRight() : r.bottomLeft());
+    g.setColorAt(0, gradient.beginColor);
+    g.setColorAt(1, gradient.endColor);
+    p.fillRect(r, g);
+}
+
+void DrawPicture(QPainter &p, const Picture &picture, const QRectF &r)
+{
+    if (picture.image.isNull())
+        return;
+    QRectF target = r;
+    if (!picture.stretched) {
+        target.setSize(QSizeF(PixelsToMm(picture.image.width()), PixelsToMm(picture.image.height())));
+    } else if (picture.keepAspect) {
+        const QSizeF s = QSizeF(picture.image.size()).scaled(r.size(), Qt::KeepAspectRatio);
+        target.setSize(s);
+    }
+    if (picture.center)
+        target.moveCenter(r.center());
+    p.drawImage(target, picture.image);
+}
+} // namespace
 
 Engine::Engine() : m_def(std::make_unique<Definition>())
 {
@@ -435,7 +501,7 @@ QVector<Placement> Engine::PagePlacements(int page)
     return out;
 }
 
-QString Engine::ShowValue(const Object &memo, const QVariant &value) const
+QString Engine::ShowValue(const Memo &memo, const QVariant &value) const
 {
     if (memo.formatKind != ReportFormat::Kind::Text && !memo.formatString.isEmpty())
         return ReportFormat::FormatValue(memo.formatKind, memo.formatString, value);
@@ -482,72 +548,37 @@ void Engine::DrawObject(QPainter &p, const Object &o, const QPointF &origin, con
 {
     if (!o.visible)
         return;
-    QColor fontColor = o.font.color;
-    QColor fill = o.fill;
-    for (const Highlight &h : o.highlights) {
-        if (h.condition.isEmpty() || !ReportExpression::IsTrue(h.condition, scope))
-            continue;
-        if (!h.visible)
-            return;
-        if (h.fontColor.isValid())
-            fontColor = h.fontColor;
-        if (h.fill.isValid())
-            fill = h.fill;
-    }
     const QRectF r = o.rect.translated(origin);
-    switch (o.kind) {
-    case ObjectKind::Line: {
-        QPen pen(o.frame.color, o.frame.width, o.frame.style);
-        pen.setCapStyle(Qt::FlatCap);
-        p.setPen(pen);
-        if (o.diagonal)
-            p.drawLine(r.topLeft(), r.bottomRight());
-        else if (o.rect.width() <= kEpsilon)
-            p.drawLine(r.topLeft(), r.bottomLeft());
-        else
-            p.drawLine(r.topLeft(), r.topRight());
-        return;
-    }
-    case ObjectKind::Shape: {
-        p.setPen(QPen(o.frame.color, o.frame.width, o.frame.style));
-        p.setBrush(fill.isValid() ? QBrush(fill) : QBrush(Qt::NoBrush));
-        if (o.shape == ShapeKind::Ellipse)
-            p.drawEllipse(r);
-        else if (o.shape == ShapeKind::RoundRectangle)
-            p.drawRoundedRect(r, qMin(r.width(), r.height()) / 4, qMin(r.width(), r.height()) / 4);
-        else
-            p.drawRect(r);
-        p.setBrush(Qt::NoBrush);
-        return;
-    }
-    case ObjectKind::Gradient: {
-        QLinearGradient g(r.topLeft(), o.horizontal ? r.topRight() : r.bottomLeft());
-        g.setColorAt(0, o.beginColor);
-        g.setColorAt(1, o.endColor);
-        p.fillRect(r, g);
-        break;
-    }
-    case ObjectKind::Picture:
-        if (!o.image.isNull()) {
-            QRectF target = r;
-            if (!o.stretched) {
-                target.setSize(QSizeF(PixelsToMm(o.image.width()), PixelsToMm(o.image.height())));
-            } else if (o.keepAspect) {
-                const QSizeF s = QSizeF(o.image.size()).scaled(r.size(), Qt::KeepAspectRatio);
-                target.setSize(s);
-            }
-            if (o.center)
-                target.moveCenter(r.center());
-            p.drawImage(target, o.image);
-        }
-        break;
-    case ObjectKind::Memo:
-        if (fill.isValid())
-            p.fillRect(r, fill);
-        DrawMemo(p, o, r, scope, fontColor);
-        break;
-    }
-    if (o.frame.lines) {
+    // Lines and shapes are their own outline; the other kinds get the frame's lines over them.
+    const bool framed = std::visit(Overloaded{
+        [&](const Memo &m) {
+            QColor fontColor = m.font.color;
+            QColor fill = o.fill;
+            if (!ApplyHighlights(m, scope, fontColor, fill))
+                return false;
+            if (fill.isValid())
+                p.fillRect(r, fill);
+            DrawMemo(p, m, r, scope, fontColor);
+            return true;
+        },
+        [&](const Line &line) {
+            DrawLine(p, o, line, r);
+            return false;
+        },
+        [&](const Shape &shape) {
+            DrawShape(p, o, shape, r);
+            return false;
+        },
+        [&](const Gradient &gradient) {
+            DrawGradient(p, gradient, r);
+            return true;
+        },
+        [&](const Picture &picture) {
+            DrawPicture(p, picture, r);
+            return true;
+        },
+    }, o.view);
+    if (framed && o.frame.lines) {
         p.setPen(QPen(o.frame.color, o.frame.width, o.frame.style));
         if (o.frame.lines & Frame::Left) p.drawLine(r.topLeft(), r.bottomLeft());
         if (o.frame.lines & Frame::Right) p.drawLine(r.topRight(), r.bottomRight());
@@ -556,34 +587,34 @@ void Engine::DrawObject(QPainter &p, const Object &o, const QPointF &origin, con
     }
 }
 
-const QFont &Engine::MemoFont(const Object &o, const QPaintDevice *device)
+const QFont &Engine::MemoFont(const Memo &m, const QPaintDevice *device)
 {
     const int dpi = device ? device->logicalDpiY() : 0;
     if (dpi != m_memoFontDpi) {
         m_memoFonts.clear();
         m_memoFontDpi = dpi;
     }
-    auto it = m_memoFonts.find(&o);
+    auto it = m_memoFonts.find(&m);
     if (it != m_memoFonts.end())
         return *it;
-    QFont f(o.font.family);
+    QFont f(m.font.family);
     // Bounded before the conversion: a size no int holds would be undefined.
-    f.setPixelSize(qRound(qBound(1.0, o.font.pointSize * 25.4 / 72.0 * kTextScale, 1e6)));
-    f.setBold(o.font.bold);
-    f.setItalic(o.font.italic);
-    f.setUnderline(o.font.underline);
-    f.setStrikeOut(o.font.strikeOut);
+    f.setPixelSize(qRound(qBound(1.0, m.font.pointSize * 25.4 / 72.0 * kTextScale, 1e6)));
+    f.setBold(m.font.bold);
+    f.setItalic(m.font.italic);
+    f.setUnderline(m.font.underline);
+    f.setStrikeOut(m.font.strikeOut);
     f.setHintingPreference(QFont::PreferNoHinting);
     // Resolved for the device once, so each memo drawn keeps the font engine found the first time.
-    return *m_memoFonts.insert(&o, device ? QFont(f, device) : f);
+    return *m_memoFonts.insert(&m, device ? QFont(f, device) : f);
 }
 
-void Engine::DrawMemo(QPainter &p, const Object &o, const QRectF &r, const ReportExpression::Scope &scope, QColor fontColor)
+void Engine::DrawMemo(QPainter &p, const Memo &m, const QRectF &r, const ReportExpression::Scope &scope, QColor fontColor)
 {
-    const QString text = ReportExpression::Expand(o.text, scope, [this, &o](const QVariant &v) { return ShowValue(o, v); });
+    const QString text = ReportExpression::Expand(m.text, scope, [this, &m](const QVariant &v) { return ShowValue(m, v); });
     if (text.isEmpty())
         return;
-    const QFont &font = MemoFont(o, p.device());
+    const QFont &font = MemoFont(m, p.device());
     // The painter's whole state is saved only for a clip; a memo otherwise changes only the
     // transform (put back below), the font and the pen, which every object sets for itself.
     const QTransform band = p.transform();
@@ -592,8 +623,8 @@ void Engine::DrawMemo(QPainter &p, const Object &o, const QRectF &r, const Repor
     const QRectF box(0, 0, r.width() * kTextScale, r.height() * kTextScale);
     // The usual gaps between a memo's frame and its text: 2 and 1 screen pixels.
     const QRectF inner = box.adjusted(PixelsToMm(2) * kTextScale, PixelsToMm(1) * kTextScale, -PixelsToMm(2) * kTextScale, -PixelsToMm(1) * kTextScale);
-    int flags = int(o.align);
-    if (o.wordWrap)
+    int flags = int(m.align);
+    if (m.wordWrap)
         flags |= Qt::TextWordWrap;
     // Text that stays inside its memo needs no clip; a clip per memo doubles a PDF's size. Text
     // running out of the inner rectangle is clipped to it by drawText itself, which lies inside the

@@ -116,7 +116,7 @@ private:
     enum class Step { Item, PageEnd, Done };
 
     // A memo's font, resolved for the device drawn on.
-    const QFont &MemoFont(const Object &o, const QPaintDevice *device);
+    const QFont &MemoFont(const Memo &m, const QPaintDevice *device);
 
     void BuildPageInfo();
     Step NextItem(Cursor &c, Item &out);
@@ -126,10 +126,10 @@ private:
     void DrawBand(QPainter &painter, const Placement &pl, const ReportExpression::Scope &scope);
     void SeekCursor(const Cursor &c);
     ReportExpression::Scope MakeScope(int page);
-    QString ShowValue(const Object &memo, const QVariant &value) const;
+    QString ShowValue(const Memo &memo, const QVariant &value) const;
     void LogOnce(const QString &line);
     void DrawObject(QPainter &p, const Object &o, const QPointF &origin, const ReportExpression::Scope &scope);
-    void DrawMemo(QPainter &p, const Object &o, const QRectF &r, const ReportExpression::Scope &scope, QColor fontColor);
+    void DrawMemo(QPainter &p, const Memo &m, const QRectF &r, const ReportExpression::Scope &scope, QColor fontColor);
 
     std::unique_ptr<Definition> m_def;
     std::vector<PageInfo> m_info;
@@ -142,7 +142,7 @@ private:
     bool m_countKnown = false;
     QDateTime m_printMoment;
     ReportExpression::Scope m_conditionScope;
-    QHash<const Object *, QFont> m_memoFonts;
+    QHash<const Memo *, QFont> m_memoFonts;
     int m_memoFontDpi = -1;
 };
 

@@ -106,14 +106,15 @@ QImage ReadPicture(const QString &hex)
     return QImage::fromData(bytes);
 }
 
-const QHash<QString, ObjectKind> &ObjectKinds()
+// Each kind with its defaults, which the reader then fills from the element.
+const QHash<QString, ObjectView> &ObjectKinds()
 {
-    static const QHash<QString, ObjectKind> kinds{
-        {QStringLiteral("TfrxMemoView"), ObjectKind::Memo},
-        {QStringLiteral("TfrxLineView"), ObjectKind::Line},
-        {QStringLiteral("TfrxShapeView"), ObjectKind::Shape},
-        {QStringLiteral("TfrxGradientView"), ObjectKind::Gradient},
-        {QStringLiteral("TfrxPictureView"), ObjectKind::Picture},
+    static const QHash<QString, ObjectView> kinds{
+        {QStringLiteral("TfrxMemoView"), Memo{}},
+        {QStringLiteral("TfrxLineView"), Line{}},
+        {QStringLiteral("TfrxShapeView"), Shape{}},
+        {QStringLiteral("TfrxGradientView"), Gradient{}},
+        {QStringLiteral("TfrxPictureView"), Picture{}},
     };
     return kinds;
 }
@@ -321,68 +322,68 @@ private:
         return b;
     }
 
-    Object ReadObject(ObjectKind kind)
+    Object ReadObject(const ObjectView &kind)
     {
         const Attrs a = m_xml.attributes();
         Object o;
-        o.kind = kind;
+        o.view = kind;
         o.name = Attr(a, "Name");
         m_where = QStringLiteral("object \"%1\"").arg(o.name);
         o.rect = QRectF(Length(a, "Left", 0), Length(a, "Top", 0), Length(a, "Width", 0), Length(a, "Height", 0));
         o.visible = Flag(a, "Visible", true);
         ReadFrame(a, o.frame);
         o.fill = ColorAttr(a, {"Color", "Fill.BackColor"}, QColor());
-        switch (kind) {
-        case ObjectKind::Memo: ReadMemo(a, o); break;
-        case ObjectKind::Line:
-            o.diagonal = Flag(a, "Diagonal", false);
-            break;
-        case ObjectKind::Shape: {
-            const QString s = Attr(a, "Shape", QStringLiteral("skRectangle"));
-            o.shape = s == QLatin1String("skEllipse")          ? ShapeKind::Ellipse
-                      : s == QLatin1String("skRoundRectangle") ? ShapeKind::RoundRectangle
-                                                               : ShapeKind::Rectangle;
-            if (o.frame.lines == 0)
-                o.frame.lines = 15;   // a shape always has its outline
-            break;
-        }
-        case ObjectKind::Gradient:
-            o.beginColor = ColorAttr(a, {"BeginColor"}, Qt::white);
-            o.endColor = ColorAttr(a, {"EndColor"}, Qt::black);
-            o.horizontal = Attr(a, "Style", QStringLiteral("gsHorizontal")) != QLatin1String("gsVertical");
-            break;
-        case ObjectKind::Picture:
-            o.keepAspect = Flag(a, "KeepAspectRatio", true);
-            o.stretched = Flag(a, "Stretched", true);
-            o.center = Flag(a, "Center", false);
-            o.image = ReadPicture(Attr(a, "Picture.PropData"));
-            if (o.image.isNull() && m_log)
-                m_log(QStringLiteral("Report template \"%1\": picture \"%2\" has no readable image")
-                          .arg(QFileInfo(m_source).fileName(), o.name));
-            break;
-        }
+        std::visit(Overloaded{
+            [&](Memo &m) { ReadMemo(a, m); },
+            [&](Line &l) { l.diagonal = Flag(a, "Diagonal", false); },
+            [&](Shape &s) {
+                const QString t = Attr(a, "Shape", QStringLiteral("skRectangle"));
+                s.kind = t == QLatin1String("skEllipse")          ? ShapeKind::Ellipse
+                         : t == QLatin1String("skRoundRectangle") ? ShapeKind::RoundRectangle
+                                                                  : ShapeKind::Rectangle;
+                if (o.frame.lines == 0)
+                    o.frame.lines = 15;   // a shape always has its outline
+            },
+            [&](Gradient &g) {
+                g.beginColor = ColorAttr(a, {"BeginColor"}, Qt::white);
+                g.endColor = ColorAttr(a, {"EndColor"}, Qt::black);
+                g.horizontal = Attr(a, "Style", QStringLiteral("gsHorizontal")) != QLatin1String("gsVertical");
+            },
+            [&](Picture &p) {
+                p.keepAspect = Flag(a, "KeepAspectRatio", true);
+                p.stretched = Flag(a, "Stretched", true);
+                p.center = Flag(a, "Center", false);
+                p.image = ReadPicture(Attr(a, "Picture.PropData"));
+                if (p.image.isNull() && m_log)
+                    m_log(QStringLiteral("Report template \"%1\": picture \"%2\" has no readable image")
+                              .arg(QFileInfo(m_source).fileName(), o.name));
+            },
+        }, o.view);
         // Child elements: the highlights of a memo; anything else is unknown here.
+        Memo *memo = std::get_if<Memo>(&o.view);
         while (m_xml.readNextStartElement()) {
-            if (kind == ObjectKind::Memo && m_xml.name() == QLatin1String("Highlights"))
-                ReadItems([&o](const Attrs &i) { o.highlights.push_back(ReadHighlight(i, QString())); });
-            else if (kind == ObjectKind::Memo && m_xml.name() == QLatin1String("TfrxHighlight")) {
-                o.highlights.push_back(ReadHighlight(m_xml.attributes(), QString()));
+            if (memo && m_xml.name() == QLatin1String("Highlights"))
+                ReadItems([memo](const Attrs &i) { memo->highlights.push_back(ReadHighlight(i, QString())); });
+            else if (memo && m_xml.name() == QLatin1String("TfrxHighlight")) {
+                memo->highlights.push_back(ReadHighlight(m_xml.attributes(), QString()));
                 m_xml.skipCurrentElement();
             } else
                 Skip(QStringLiteral("object"));
         }
-        CheckExpression(o.text, true);
-        for (const Highlight &h : std::as_const(o.highlights))
-            CheckExpression(h.condition, false);
+        if (memo) {
+            CheckExpression(memo->text, true);
+            for (const Highlight &h : std::as_const(memo->highlights))
+                CheckExpression(h.condition, false);
+        }
         return o;
     }
 
-    void ReadMemo(const Attrs &a, Object &o)
+    void ReadMemo(const Attrs &a, Memo &m)
     {
         QString text = FirstAttr(a, {"Text", "Memo.UTF8W", "Memo.UTF8", "Memo.Text"});
         text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-        o.text = text;
-        ReadFont(a, o.font);
+        m.text = text;
+        ReadFont(a, m.font);
         const QString h = Attr(a, "HAlign", QStringLiteral("haLeft"));
         const QString v = Attr(a, "VAlign", QStringLiteral("vaTop"));
         Qt::Alignment al = h == QLatin1String("haRight")    ? Qt::AlignRight
@@ -390,25 +391,25 @@ private:
                            : h == QLatin1String("haBlock")  ? Qt::AlignJustify
                                                             : Qt::AlignLeft;
         al |= v == QLatin1String("vaBottom") ? Qt::AlignBottom : v == QLatin1String("vaCenter") ? Qt::AlignVCenter : Qt::AlignTop;
-        o.align = al;
-        o.wordWrap = Flag(a, "WordWrap", true);
-        o.formatString = Attr(a, "DisplayFormat.FormatStr");
+        m.align = al;
+        m.wordWrap = Flag(a, "WordWrap", true);
+        m.formatString = Attr(a, "DisplayFormat.FormatStr");
         const QString kind = Attr(a, "DisplayFormat.Kind", QStringLiteral("fkText"));
-        o.formatKind = kind == QLatin1String("fkNumeric")    ? ReportFormat::Kind::Numeric
+        m.formatKind = kind == QLatin1String("fkNumeric")    ? ReportFormat::Kind::Numeric
                        : kind == QLatin1String("fkDateTime") ? ReportFormat::Kind::DateTime
                        : kind == QLatin1String("fkBoolean")  ? ReportFormat::Kind::Boolean
                                                              : ReportFormat::Kind::Text;
-        if (o.formatKind == ReportFormat::Kind::Numeric) {
-            const QString bounded = ReportFormat::BoundedFloatPattern(o.formatString);
-            if (bounded != o.formatString && m_log)
+        if (m.formatKind == ReportFormat::Kind::Numeric) {
+            const QString bounded = ReportFormat::BoundedFloatPattern(m.formatString);
+            if (bounded != m.formatString && m_log)
                 m_log(QStringLiteral("Report template \"%1\": %2: display format \"%3\" asks for more than %4 characters, \"%5\" used")
-                          .arg(QFileInfo(m_source).fileName(), m_where, o.formatString)
+                          .arg(QFileInfo(m_source).fileName(), m_where, m.formatString)
                           .arg(ReportFormat::kMaxFormatField)
                           .arg(bounded));
-            o.formatString = bounded;
+            m.formatString = bounded;
         }
         if (a.hasAttribute(QLatin1String("Highlight.Condition")))
-            o.highlights.push_back(ReadHighlight(a, QStringLiteral("Highlight.")));
+            m.highlights.push_back(ReadHighlight(a, QStringLiteral("Highlight.")));
     }
 
     QXmlStreamReader m_xml;

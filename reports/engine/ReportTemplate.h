@@ -14,6 +14,7 @@
 #include <QVariant>
 #include <QVector>
 #include <functional>
+#include <variant>
 
 HV_DECLARE_EXCEPTION(EReportError)   // a template that cannot be read, named with its file
 
@@ -49,17 +50,10 @@ struct Highlight {
     bool visible = true;
 };
 
-enum class ObjectKind { Memo, Line, Shape, Gradient, Picture };
 enum class ShapeKind { Rectangle, RoundRectangle, Ellipse };
 
-struct Object {
-    ObjectKind kind = ObjectKind::Memo;
-    QString name;
-    QRectF rect;                    // mm, relative to the band's top-left corner
-    bool visible = true;
-    Frame frame;
-    QColor fill;                    // invalid: transparent
-    // Memo view
+// A memo view: text with "[...]" expressions, shown in its font under its display format.
+struct Memo {
     QString text;
     Font font;
     Qt::Alignment align = Qt::AlignLeft | Qt::AlignTop;
@@ -67,20 +61,49 @@ struct Object {
     ReportFormat::Kind formatKind = ReportFormat::Kind::Text;
     QString formatString;
     QVector<Highlight> highlights;
-    // Line: from the top-left to the bottom-right corner of rect (a diagonal) or along one edge.
+};
+
+// From the top-left to the bottom-right corner of the object's rect (a diagonal) or along one edge.
+struct Line {
     bool diagonal = false;
-    // Shape
-    ShapeKind shape = ShapeKind::Rectangle;
-    // Gradient bar
+};
+
+struct Shape {
+    ShapeKind kind = ShapeKind::Rectangle;
+};
+
+struct Gradient {
     QColor beginColor = Qt::white;
     QColor endColor = Qt::black;
     bool horizontal = true;
-    // Picture
+};
+
+struct Picture {
     QImage image;
     bool keepAspect = true;
     bool stretched = true;
     bool center = false;
 };
+
+using ObjectView = std::variant<Memo, Line, Shape, Gradient, Picture>;
+
+// What every object kind has; view holds the kind with its own fields.
+struct Object {
+    QString name;
+    QRectF rect;                    // mm, relative to the band's top-left corner
+    bool visible = true;
+    Frame frame;
+    QColor fill;                    // invalid: transparent
+    ObjectView view;
+};
+
+// One lambda per kind for std::visit over a view.
+template <typename... F>
+struct Overloaded : F... {
+    using F::operator()...;
+};
+template <typename... F>
+Overloaded(F...) -> Overloaded<F...>;
 
 enum class BandKind { ReportTitle, ReportSummary, PageHeader, PageFooter, GroupHeader, GroupFooter, MasterData };
 

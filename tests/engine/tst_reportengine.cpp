@@ -248,31 +248,32 @@ private slots:
 
         const QVector<Report::Object> &o = p.bands[0].objects;
         QCOMPARE(o.size(), 5);
-        QCOMPARE(o[0].kind, Report::ObjectKind::Memo);
+        QVERIFY(std::holds_alternative<Report::Memo>(o[0].view));
+        const Report::Memo &memo = std::get<Report::Memo>(o[0].view);
         QCOMPARE(o[0].rect, QRectF(25.4, 0, 50.8, 19 * 25.4 / 96));
-        QCOMPARE(o[0].text, QStringLiteral("a\nb"));
-        QCOMPARE(o[0].font.pointSize, 12.0);
-        QVERIFY(o[0].font.bold && !o[0].font.italic && o[0].font.underline);
-        QCOMPARE(o[0].font.color, QColor(128, 0, 0));
-        QCOMPARE(o[0].align, Qt::AlignRight | Qt::AlignVCenter);
-        QVERIFY(!o[0].wordWrap);
+        QCOMPARE(memo.text, QStringLiteral("a\nb"));
+        QCOMPARE(memo.font.pointSize, 12.0);
+        QVERIFY(memo.font.bold && !memo.font.italic && memo.font.underline);
+        QCOMPARE(memo.font.color, QColor(128, 0, 0));
+        QCOMPARE(memo.align, Qt::AlignRight | Qt::AlignVCenter);
+        QVERIFY(!memo.wordWrap);
         QCOMPARE(o[0].frame.lines, int(Report::Frame::Bottom));
         QCOMPARE(o[0].frame.color, QColor(128, 128, 128));
         QCOMPARE(o[0].fill, QColor(0, 0, 255));   // blue-green-red order
-        QCOMPARE(o[0].formatKind, ReportFormat::Kind::Numeric);
-        QCOMPARE(o[0].formatString, QStringLiteral("%2.2ft"));
-        QCOMPARE(o[0].highlights.size(), 2);
-        QCOMPARE(o[0].highlights[0].fontColor, QColor(255, 0, 0));
-        QVERIFY(o[0].highlights[0].visible);
-        QVERIFY(!o[0].highlights[1].visible);
-        QCOMPARE(o[1].kind, Report::ObjectKind::Line);
-        QVERIFY(o[1].diagonal);
-        QCOMPARE(o[2].shape, Report::ShapeKind::Ellipse);
-        QCOMPARE(o[3].kind, Report::ObjectKind::Gradient);
-        QVERIFY(!o[3].horizontal);
-        QCOMPARE(o[3].endColor, QColor(Qt::white));
-        QCOMPARE(o[4].image.size(), QSize(4, 3));
-        QVERIFY(!o[4].keepAspect);
+        QCOMPARE(memo.formatKind, ReportFormat::Kind::Numeric);
+        QCOMPARE(memo.formatString, QStringLiteral("%2.2ft"));
+        QCOMPARE(memo.highlights.size(), 2);
+        QCOMPARE(memo.highlights[0].fontColor, QColor(255, 0, 0));
+        QVERIFY(memo.highlights[0].visible);
+        QVERIFY(!memo.highlights[1].visible);
+        QVERIFY(std::holds_alternative<Report::Line>(o[1].view));
+        QVERIFY(std::get<Report::Line>(o[1].view).diagonal);
+        QCOMPARE(std::get<Report::Shape>(o[2].view).kind, Report::ShapeKind::Ellipse);
+        QVERIFY(std::holds_alternative<Report::Gradient>(o[3].view));
+        QVERIFY(!std::get<Report::Gradient>(o[3].view).horizontal);
+        QCOMPARE(std::get<Report::Gradient>(o[3].view).endColor, QColor(Qt::white));
+        QCOMPARE(std::get<Report::Picture>(o[4].view).image.size(), QSize(4, 3));
+        QVERIFY(!std::get<Report::Picture>(o[4].view).keepAspect);
     }
 
     void unknownKindsAreSkippedWithALine()
@@ -771,7 +772,7 @@ private slots:
         QCOMPARE(def.variables[0].value.metaType(), value.metaType());
         QCOMPARE(def.variables[0].value, value);
         QCOMPARE(def.pages[0].paperWidth, paperWidth);
-        const Report::Object &memo = def.pages[0].bands[0].objects[0];
+        const Report::Memo &memo = std::get<Report::Memo>(def.pages[0].bands[0].objects[0].view);
         QCOMPARE(memo.font.pointSize, pointSize);
         QCOMPARE(memo.formatString, format);
 

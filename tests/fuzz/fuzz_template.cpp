@@ -80,7 +80,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             for (const Report::Object &o : b.objects) {
                 FUZZ_CHECK(Bounded(o.rect.x(), 10000) && Bounded(o.rect.y(), 10000) && Bounded(o.rect.width(), 10000) &&
                            Bounded(o.rect.height(), 10000) && Bounded(o.frame.width, 10000));
-                FUZZ_CHECK(Bounded(o.font.pointSize, 1000));
+                if (const auto *memo = std::get_if<Report::Memo>(&o.view))
+                    FUZZ_CHECK(Bounded(memo->font.pointSize, 1000));
             }
         }
     }

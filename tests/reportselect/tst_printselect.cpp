@@ -145,7 +145,8 @@ private slots:
         QStringList texts;
         for (const Report::Band &band : def.pages.first().bands)
             for (const Report::Object &object : band.objects)
-                texts << object.text;
+                if (const auto *memo = std::get_if<Report::Memo>(&object.view))
+                    texts << memo->text;
         QVERIFY(texts.contains(QStringLiteral("Halverin Loader Log Report")));
         QCOMPARE(def.dataSets.size(), 6);
         QCOMPARE(report->Variables().Count(), 0);
