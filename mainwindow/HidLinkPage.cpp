@@ -1,7 +1,7 @@
 #include "mainwindow/HidLinkPage.h"
 
 #include "core/LogRecords.h"
-#include "mainwindow/HandlerBoundary.h"
+#include "platform/boundary/HandlerBoundary.h"
 #include "mainwindow/MainForm.h"
 #include "platform/Exception.h"
 #include "store/L3Data.h"
