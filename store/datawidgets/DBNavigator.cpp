@@ -49,7 +49,7 @@ void DBNavigator::SetVisibleButtons(const QList<NavigateBtn> &buttons)
         button->setText(QString::fromUtf8(Looks[kind].text));
         button->setToolTip(QLatin1String(Looks[kind].toolTip));
         button->setMinimumSize(44, 24);
-        connect(button, &QToolButton::clicked, this, [this, kind] { emit Pressed(kind); });
+        ConnectHandler(button, &QToolButton::clicked, this, [this, kind] { emit Pressed(kind); });
         layout()->addWidget(button);
         m_buttons[kind] = button;
     }

@@ -5,8 +5,8 @@
 // the data set is being edited. After a button's action the navigator reports Clicked.
 //
 // The buttons only emit Pressed: the form connects Pressed to Click through the handler boundary,
-// since an action raises whatever the data set raises. The navigator's own reactions to its data
-// source run inside the boundary too.
+// since an action raises whatever the data set raises. The navigator's own connections (buttons,
+// data source) run inside the boundary too.
 #include <QFrame>
 #include <QList>
 #include <QPointer>
