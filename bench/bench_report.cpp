@@ -10,9 +10,9 @@
 //      and lines at the same places plainly; the counters give both files' sizes.
 // Run: build/bench/bench_report --benchmark_filter='AllUnitsFirstPage/1000000|PdfExport'
 // Preview on the built-in definition under a desktop: build/bench/bench_report --show-preview 300 [out.pdf]
-#include "reports/engine/DataSetReportSource.h"
+#include "reports/DataSetReportSource.h"
 #include "reports/engine/ReportOutput.h"
-#include "reports/engine/frxReport.h"
+#include "reports/frxReport.h"
 #include "store/DB_Func.h"
 #include "store/dataaccess/DataSet.h"
 #include "support/DatabaseFixture.h"

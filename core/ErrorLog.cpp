@@ -5,10 +5,6 @@
 #include <QFile>
 #include <QSaveFile>
 #include <QStringConverter>
-#include <cxxabi.h>
-#include <cstdio>
-#include <cstdlib>
-#include <typeinfo>
 
 namespace {
 
@@ -106,25 +102,6 @@ QString FormatDate(const QDate &date, const QLocale &locale)
         .arg(date.year(), 4, 10, QLatin1Char('0'));
 }
 
-QString ClassNameOf(const std::exception &e)
-{
-    if (const auto *ex = dynamic_cast<const Exception *>(&e))
-        return ex->ClassName();
-    const char *mangled = typeid(e).name();
-    int status = 0;
-    char *demangled = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
-    QString name = status == 0 && demangled ? QString::fromLatin1(demangled) : QString::fromLatin1(mangled);
-    std::free(demangled);
-    return name.isEmpty() ? QStringLiteral("Exception") : name;
-}
-
-QString MessageOf(const std::exception &e)
-{
-    if (const auto *ex = dynamic_cast<const Exception *>(&e))
-        return ex->Message();
-    return QString::fromLocal8Bit(e.what());
-}
-
 QStringList Entry(const QString &className, const QString &message, const QDateTime &timeNow,
                   const QDateTime &dateNow, const QLocale &locale)
 {
@@ -169,11 +146,6 @@ void Append(const QString &path, const QStringList &lines)
     file.setDirectWriteFallback(true);
     if (!file.open(QIODevice::WriteOnly) || file.write(out) != out.size() || !file.commit())
         throw EInOutError(QStringLiteral("Cannot create file \"%1\". %2").arg(path, file.errorString()));
-}
-
-void ToStderr(const QString &context, const std::exception &e)
-{
-    std::fprintf(stderr, "%s: %s: %s\n", qPrintable(context), qPrintable(ClassNameOf(e)), qPrintable(MessageOf(e)));
 }
 
 } // namespace ErrorLog

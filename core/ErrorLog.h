@@ -1,6 +1,8 @@
 #pragma once
 // The error log: four lines per exception appended to "HalverinLog Error.log". Kept free of
 // windows so tests can call it directly; TMainFrm::LogError supplies the path and the clock.
+#include "platform/Exception.h"
+
 #include <QDateTime>
 #include <QLocale>
 #include <QString>
@@ -20,13 +22,11 @@ QString FormatTime(const QTime &time, const QLocale &locale);
 // "dd/MMM/yyyy": two-digit day, the locale's short month name without a trailing ".", four-digit year.
 QString FormatDate(const QDate &date, const QLocale &locale);
 
-// Class name of an exception: Exception::ClassName(), else the demangled type name.
-QString ClassNameOf(const std::exception &e);
-QString MessageOf(const std::exception &e);
-
-// One line on stderr, "<context>: <class>: <message>", for errors that are handled where they
-// happen but that a maintainer should still see.
-void ToStderr(const QString &context, const std::exception &e);
+// An exception's class name and message, and the stderr line (platform/Exception.h), under the
+// log's names too.
+using ::ClassNameOf;
+using ::MessageOf;
+using ::ToStderr;
 
 // The four lines of one entry; the time and the date are read separately, as the clock gives them.
 QStringList Entry(const QString &className, const QString &message, const QDateTime &timeNow,

@@ -1,6 +1,6 @@
 #include "mainwindow/DBGridModel.h"
 
-#include "mainwindow/HandlerBoundary.h"
+#include "platform/boundary/HandlerBoundary.h"
 #include "store/datawidgets/DBEdit.h"
 
 #include <QPalette>

@@ -1,6 +1,6 @@
 #include "mainwindow/FileListControls.h"
 
-#include "mainwindow/HandlerBoundary.h"
+#include "platform/boundary/HandlerBoundary.h"
 #include "platform/Exception.h"
 
 #include <QDir>

@@ -2,7 +2,7 @@
 
 #include "core/USBAttached.h"
 #include "mainwindow/FileListControls.h"
-#include "mainwindow/HandlerBoundary.h"
+#include "platform/boundary/HandlerBoundary.h"
 #include "mainwindow/MainForm.h"
 #include "platform/Dialogs.h"
 #include "core/SettingOn.h"

@@ -2,7 +2,7 @@
 
 #include "core/FirmwareCopy.h"
 #include "core/USBAttached.h"
-#include "mainwindow/HandlerBoundary.h"
+#include "platform/boundary/HandlerBoundary.h"
 #include "mainwindow/MainForm.h"
 #include "ui_MainForm.h"
 

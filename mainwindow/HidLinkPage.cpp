@@ -1,8 +1,8 @@
 #include "mainwindow/HidLinkPage.h"
 
 #include "core/LogRecords.h"
-#include "mainwindow/HandlerBoundary.h"
 #include "mainwindow/LogImportPage.h"
+#include "platform/boundary/HandlerBoundary.h"
 #include "mainwindow/MainForm.h"
 #include "platform/Exception.h"
 #include "store/L3Data.h"

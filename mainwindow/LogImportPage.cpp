@@ -5,7 +5,7 @@
 #include "core/SettingOn.h"
 #include "platform/WinPath.h"
 #include "mainwindow/FileListControls.h"
-#include "mainwindow/HandlerBoundary.h"
+#include "platform/boundary/HandlerBoundary.h"
 #include "mainwindow/MainForm.h"
 #include "mainwindow/adpMRU.h"
 #include "platform/Dialogs.h"

@@ -5,7 +5,7 @@
 #include "mainwindow/DBGridModel.h"
 #include "mainwindow/FileListPage.h"
 #include "mainwindow/FirmwareCopyButton.h"
-#include "mainwindow/HandlerBoundary.h"
+#include "platform/boundary/HandlerBoundary.h"
 #include "mainwindow/HidLinkPage.h"
 #include "mainwindow/LogImportPage.h"
 #include "mainwindow/PageCtrlInput.h"
@@ -91,8 +91,6 @@ TMainFrm::TMainFrm(QWidget *parent)
     ui->RegisterStrGrid->verticalHeader()->setVisible(false);
 
     BuildStatusBar();
-    // Every grid model's callbacks from the views and data sets end at the forms' boundary.
-    DataSetModel::SetBoundary([](const std::function<void()> &body) { RunHandler(body); });
     m_viewer->SetUpGrid();
 
     // Unit register, settings page, recently-used files (in memory only: no key, no menu).
@@ -109,6 +107,8 @@ TMainFrm::TMainFrm(QWidget *parent)
     // ---- report printing
     m_reportPrinting = std::make_unique<ReportPrinting>(*this);
     ConnectHandlers();
+    // From here on every handler's escaped exception ends at this window's exception event.
+    SetExceptionSink([this](const std::exception &e) { ApplicationEventsException(e); });
 }
 
 TMainFrm::~TMainFrm()
@@ -117,6 +117,7 @@ TMainFrm::~TMainFrm()
     delete m_pageInput;
     m_pageInput = nullptr;
     FormDestroy();
+    SetExceptionSink(nullptr);
 }
 
 void TMainFrm::BuildStatusBar()

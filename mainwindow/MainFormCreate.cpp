@@ -4,7 +4,7 @@
 #include "core/USBAttached.h"
 #include "core/UsbDetector.h"
 #include "core/WindowPlacement.h"
-#include "mainwindow/HandlerBoundary.h"
+#include "platform/boundary/HandlerBoundary.h"
 #include "mainwindow/TableCheck.h"
 #include "mainwindow/UnitRegisterPage.h"
 #include "mainwindow/ViewerPage.h"

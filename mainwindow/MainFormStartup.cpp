@@ -1,30 +1,14 @@
 #include "mainwindow/MainFormStartup.h"
 
-#include "core/ErrorLog.h"
 #include "mainwindow/EditSerial.h"
 #include "mainwindow/MainForm.h"
 #include "mainwindow/ShutDown.h"
 #include "mainwindow/SplashScr.h"
-#include "platform/Exception.h"
 #include "reports/ClearRecords.h"
 #include "reports/ReportSelHV_DB.h"
 #include "store/L3Data.h"
 #include "store/L3Registry.h"
 #include "ui_MainForm.h"
-
-void HandleException(const std::exception &e)
-{
-    if (MainFrm) {
-        MainFrm->ApplicationEventsException(e);
-        return;
-    }
-    ErrorLog::ToStderr(QStringLiteral("Error before the main window"), e);
-}
-
-void HandleUnknownException()
-{
-    HandleException(Exception(QStringLiteral("Unknown exception")));
-}
 
 TApplication::TApplication(int &argc, char **argv) : QApplication(argc, argv) {}
 
@@ -88,6 +72,7 @@ void CreateForms()
     CreateForm(MainFrm);
     CreateDataModule();
     CreateForm(ClearRecrds);
+    ConnectHandler(ClearRecrds, &TClearRecrds::BatchCountChanged, MainFrm, &TMainFrm::RefreshNumEvents);
     CreateForm(ReportSelectHV);
     CreateForm(SerialNumberFRM);
     CreateForm(fShutDown);

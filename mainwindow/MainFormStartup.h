@@ -1,7 +1,7 @@
 #pragma once
-// Program start-up: the application object with the last net for exceptions, and the creation
-// and destruction of the windows in their order.
-#include "mainwindow/HandlerBoundary.h"
+// Program start-up: the application object with the last net for exceptions (ending in the same
+// HandleException as every handler), and the creation and destruction of the windows in their order.
+#include "platform/boundary/HandlerBoundary.h"
 #include <QApplication>
 #include <exception>
 

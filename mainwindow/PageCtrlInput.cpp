@@ -1,6 +1,6 @@
 #include "mainwindow/PageCtrlInput.h"
 
-#include "mainwindow/HandlerBoundary.h"
+#include "platform/boundary/HandlerBoundary.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>

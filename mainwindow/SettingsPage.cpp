@@ -1,6 +1,6 @@
 #include "mainwindow/SettingsPage.h"
 
-#include "mainwindow/HandlerBoundary.h"
+#include "platform/boundary/HandlerBoundary.h"
 #include "mainwindow/MainForm.h"
 #include "mainwindow/ViewerPage.h"
 #include "platform/Dialogs.h"

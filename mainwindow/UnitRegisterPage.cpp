@@ -2,7 +2,7 @@
 
 #include "mainwindow/DBGridModel.h"
 #include "mainwindow/EditSerial.h"
-#include "mainwindow/HandlerBoundary.h"
+#include "platform/boundary/HandlerBoundary.h"
 #include "mainwindow/MainForm.h"
 #include "platform/Dialogs.h"
 #include "store/L3Data.h"

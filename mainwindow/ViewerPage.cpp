@@ -1,11 +1,11 @@
 #include "mainwindow/ViewerPage.h"
 
 #include "mainwindow/DBGridModel.h"
-#include "mainwindow/HandlerBoundary.h"
+#include "platform/boundary/HandlerBoundary.h"
 #include "mainwindow/MainForm.h"
 #include "platform/Dialogs.h"
 #include "reports/ReportQueries.h"
-#include "reports/engine/frxReport.h"
+#include "reports/frxReport.h"
 #include "store/L3Data.h"
 #include "store/datawidgets/DBEdit.h"
 #include "store/datawidgets/DBNavigator.h"

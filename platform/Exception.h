@@ -18,6 +18,14 @@ private:
     std::string m_what;
 };
 
+// Class name of an exception: Exception::ClassName(), else the demangled type name.
+QString ClassNameOf(const std::exception &e);
+QString MessageOf(const std::exception &e);
+
+// One line on stderr, "<context>: <class>: <message>", for errors that are handled where they
+// happen but that a maintainer should still see.
+void ToStderr(const QString &context, const std::exception &e);
+
 // The error kinds the program raises; each carries its own class name for the log.
 #define HV_DECLARE_EXCEPTION(Name)                                                          \
     class Name : public Exception {                                                         \

@@ -1,9 +1,8 @@
 #include "reports/ClearRecords.h"
 
-#include "mainwindow/MainForm.h"
-#include "mainwindow/MainFormStartup.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
+#include "platform/boundary/HandlerBoundary.h"
 #include "store/L3Data.h"
 #include "store/dataaccess/JetSql.h"
 
@@ -107,15 +106,6 @@ void Reopen(Table *table)
     table->Open();
 }
 
-void ShowBatchCount()
-{
-    dmDataBase->ActivateDataSourceEventTable();
-    dmDataBase->ActivateDataSourceDownLoadTable();
-    // The main window shows the new batch count.
-    if (MainFrm)
-        MainFrm->RefreshNumEvents();
-}
-
 }
 
 TClearRecrds::TClearRecrds(QWidget *parent) : QDialog(parent), ui(std::make_unique<Ui::TClearRecrds>())
@@ -126,9 +116,8 @@ TClearRecrds::TClearRecrds(QWidget *parent) : QDialog(parent), ui(std::make_uniq
     // The same four-digit year as the report dialog's pickers.
     for (QDateEdit *picker : {ui->FromDateTimePicker, ui->ToDateTimePicker})
         picker->setDisplayFormat(JetSql::ShortDateFormat());
-    connect(ui->DeleteRecordsGB, &QPushButton::clicked, this, [this] { RunHandler([this] { DeleteRecordsGBClick(); }); });
-    connect(ui->CloseDeleteRecsGB, &QPushButton::clicked, this,
-            [this] { RunHandler([this] { CloseDeleteRecsGBClick(); }); });
+    ConnectHandler(ui->DeleteRecordsGB, &QPushButton::clicked, this, &TClearRecrds::DeleteRecordsGBClick);
+    ConnectHandler(ui->CloseDeleteRecsGB, &QPushButton::clicked, this, &TClearRecrds::CloseDeleteRecsGBClick);
 }
 
 TClearRecrds::~TClearRecrds() = default;
@@ -159,6 +148,13 @@ void TClearRecrds::DeleteRecordsGBClick()
     Reopen(dmDataBase->L3HalvernEventTbl);
     Reopen(dmDataBase->L3DownLoadTbl);
     ShowBatchCount();
+}
+
+void TClearRecrds::ShowBatchCount()
+{
+    dmDataBase->ActivateDataSourceEventTable();
+    dmDataBase->ActivateDataSourceDownLoadTable();
+    emit BatchCountChanged();
 }
 
 void TClearRecrds::CloseDeleteRecsGBClick()

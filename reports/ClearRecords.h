@@ -47,9 +47,14 @@ public slots:
     // the range, each on its own; then the tables reopened and the count shown whatever happened.
     void DeleteRecords();
 
+signals:
+    // Rows were deleted: the main window shows the new batch count.
+    void BatchCountChanged();
+
 private:
     QString FromText() const;
     QString ToText() const;
+    void ShowBatchCount();
 };
 
 extern TClearRecrds *ClearRecrds;

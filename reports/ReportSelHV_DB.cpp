@@ -1,9 +1,9 @@
 #include "reports/ReportSelHV_DB.h"
 
 #include "core/ErrorLog.h"
-#include "mainwindow/MainFormStartup.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
+#include "platform/boundary/HandlerBoundary.h"
 #include "store/L3Data.h"
 #include "store/datawidgets/DBEdit.h"
 #include "store/datawidgets/DBNavigator.h"
@@ -51,18 +51,15 @@ TReportSelectHV::~TReportSelectHV() = default;
 
 void TReportSelectHV::ConnectHandlers()
 {
-    connect(ui->NoDateRangeCB, &QAbstractButton::clicked, this, [this] { RunHandler([&] { NoDateRangeCBClick(); }); });
+    ConnectHandler(ui->NoDateRangeCB, &QAbstractButton::clicked, this, &TReportSelectHV::NoDateRangeCBClick);
     for (QAbstractButton *item : {static_cast<QAbstractButton *>(ui->ReportGroupingRGItem0),
                                   static_cast<QAbstractButton *>(ui->ReportGroupingRGItem1)})
-        connect(item, &QAbstractButton::clicked, this, [this] { RunHandler([&] { ReportGroupingRGClick(); }); });
+        ConnectHandler(item, &QAbstractButton::clicked, this, &TReportSelectHV::ReportGroupingRGClick);
     DBNavigator *nav = ui->DBAdvGlowNavigator1;
-    connect(nav, &DBNavigator::Pressed, this, [nav](DBNavigator::NavigateBtn button) {
-        RunHandler([&] { nav->Click(button); });
-    });
-    connect(nav, &DBNavigator::Clicked, this,
-            [this](TAdvNavigateBtn button) { RunHandler([&] { DBAdvGlowNavigator1Click(button); }); });
-    connect(ui->PrintGB, &QAbstractButton::clicked, this, [this] { RunHandler([&] { PrintGBClick(); }); });
-    connect(ui->ClosePrintGB, &QAbstractButton::clicked, this, [this] { RunHandler([&] { ClosePrintGBClick(); }); });
+    ConnectHandler(nav, &DBNavigator::Pressed, nav, &DBNavigator::Click);
+    ConnectHandler(nav, &DBNavigator::Clicked, this, &TReportSelectHV::DBAdvGlowNavigator1Click);
+    ConnectHandler(ui->PrintGB, &QAbstractButton::clicked, this, &TReportSelectHV::PrintGBClick);
+    ConnectHandler(ui->ClosePrintGB, &QAbstractButton::clicked, this, &TReportSelectHV::ClosePrintGBClick);
 }
 
 void TReportSelectHV::showEvent(QShowEvent *event)

@@ -1,6 +1,7 @@
 #include "reports/engine/ReportPreview.h"
 
 #include "platform/Dialogs.h"
+#include "platform/boundary/HandlerBoundary.h"
 #include "reports/engine/ReportOutput.h"
 
 #include <QApplication>
@@ -52,16 +53,6 @@ bool ProgressTicker::Tick(qint64 done, qint64 total)
     QApplication::processEvents();
     return !m_dialog->wasCanceled();
 }
-
-namespace {
-ReportPreview::Boundary &TheBoundary()
-{
-    static ReportPreview::Boundary boundary;
-    return boundary;
-}
-} // namespace
-
-void ReportPreview::SetBoundary(Boundary boundary) { TheBoundary() = std::move(boundary); }
 
 // Draws the current page only, at the preview's scale.
 class PreviewPage : public QWidget {
@@ -301,11 +292,11 @@ bool ReportPreview::eventFilter(QObject *watched, QEvent *event)
     return QDialog::eventFilter(watched, event);
 }
 
-// Errors of the preview's own work are told to the operator, then end at the forms' boundary
+// Errors of the preview's own work are told to the operator, then end at the handler boundary
 // (the error log); no exception leaves a slot.
 void ReportPreview::RunGuarded(const std::function<void()> &work)
 {
-    const auto told = [&] {
+    RunHandler([&] {
         try {
             work();
         } catch (const Exception &e) {
@@ -315,16 +306,7 @@ void ReportPreview::RunGuarded(const std::function<void()> &work)
             Dialogs::MessageDlg(QString::fromLocal8Bit(e.what()), MsgDlgType::Error, mbOK);
             throw;
         }
-    };
-    if (const Boundary &boundary = TheBoundary()) {
-        boundary(told);
-        return;
-    }
-    try {
-        told();
-    } catch (const std::exception &) {
-        // Told already; without the forms there is no log to write.
-    }
+    });
 }
 
 void ReportPreview::PageDrawingFailed(const std::exception_ptr &error)

@@ -40,11 +40,6 @@ public:
 
     ReportPreview(Engine &engine, QWidget *parent = nullptr);
 
-    // The forms' exception boundary, set once by the program: the preview's actions and the
-    // error of a page drawing end there after the operator's error box. Unset, the box is all.
-    using Boundary = std::function<void(const std::function<void()> &body)>;
-    static void SetBoundary(Boundary boundary);
-
     int CurrentPage() const { return m_page; }   // 0-based
     void SetPage(int page);
     void SetZoom(ZoomMode mode, double percent = 100);

@@ -1,5 +1,6 @@
 #include "store/dataaccess/DataSetModel.h"
 
+#include "platform/boundary/HandlerBoundary.h"
 #include "store/dataaccess/DataSet.h"
 #include "store/dataaccess/DataSource.h"
 
@@ -7,31 +8,12 @@
 #include <QScopedValueRollback>
 #include <utility>
 
-namespace {
-DataSetModel::Boundary &TheBoundary()
-{
-    static DataSetModel::Boundary boundary;
-    return boundary;
-}
-}  // namespace
-
-void DataSetModel::SetBoundary(Boundary boundary) { TheBoundary() = std::move(boundary); }
-
-template <typename Body>
-void DataSetModel::Guarded(Body &&body) const
-{
-    if (const Boundary &boundary = TheBoundary())
-        boundary(std::function<void()>(std::ref(body)));
-    else
-        body();
-}
-
 DataSetModel::DataSetModel(DataSource *source, QObject *parent) : QAbstractTableModel(parent), m_source(source)
 {
     if (source) {
-        connect(source, &DataSource::DataSetChanged, this, [this] { Guarded([this] { Rebind(); }); });
+        connect(source, &DataSource::DataSetChanged, this, [this] { RunHandler([this] { Rebind(); }); });
         connect(source, &DataSource::EnabledChanged, this, [this] {
-            Guarded([this] {
+            RunHandler([this] {
                 BeginReset();
                 EndReset();
             });
@@ -100,12 +82,12 @@ void DataSetModel::Rebind()
     m_links.clear();
     m_dataSet = m_source ? m_source->GetDataSet() : nullptr;
     if (DataSet *ds = m_dataSet) {
-        m_links << connect(ds, &DataSet::AboutToReset, this, [this] { Guarded([this] { BeginReset(); }); });
-        m_links << connect(ds, &DataSet::ResetDone, this, [this] { Guarded([this] { EndReset(); }); });
+        m_links << connect(ds, &DataSet::AboutToReset, this, [this] { RunHandler([this] { BeginReset(); }); });
+        m_links << connect(ds, &DataSet::ResetDone, this, [this] { RunHandler([this] { EndReset(); }); });
         // Rows come and go one at a time: begin when the data set is about to, end after.
         const auto linkRows = [&](auto aboutTo, auto done, bool &pending, auto begin, auto end) {
             m_links << connect(ds, aboutTo, this, [this, &pending, begin](qint64 row) {
-                Guarded([&] {
+                RunHandler([&] {
                     if (Shown() && !m_resetting) {
                         pending = true;
                         (this->*begin)(QModelIndex(), int(row), int(row));
@@ -113,7 +95,7 @@ void DataSetModel::Rebind()
                 });
             });
             m_links << connect(ds, done, this, [this, &pending, end](qint64) {
-                Guarded([&] {
+                RunHandler([&] {
                     if (std::exchange(pending, false))
                         (this->*end)();
                 });
@@ -124,13 +106,13 @@ void DataSetModel::Rebind()
         linkRows(&DataSet::AboutToRemoveRow, &DataSet::RowRemoved, m_removing, &DataSetModel::beginRemoveRows,
                  &DataSetModel::endRemoveRows);
         m_links << connect(ds, &DataSet::RowChanged, this, [this](qint64 row) {
-            Guarded([&] {
+            RunHandler([&] {
                 if (Shown() && row >= 0)
                     emit dataChanged(index(int(row), 0), index(int(row), columnCount() - 1));
             });
         });
         m_links << connect(ds, &DataSet::CurrentChanged, this,
-                           [this](qint64 row) { Guarded([&] { FollowCurrent(row); }); });
+                           [this](qint64 row) { RunHandler([&] { FollowCurrent(row); }); });
     }
     EndReset();
 }
@@ -153,7 +135,7 @@ void DataSetModel::FollowSelection(QItemSelectionModel *selection)
 {
     m_selection = selection;
     connect(selection, &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex &current) {
-        Guarded([&] {
+        RunHandler([&] {
             DataSet *ds = Shown();
             if (m_syncing || !ds || !current.isValid() || current.row() == ds->RecNo())
                 return;
@@ -170,7 +152,7 @@ void DataSetModel::FollowSelection(QItemSelectionModel *selection)
 int DataSetModel::rowCount(const QModelIndex &parent) const
 {
     int rows = 0;
-    Guarded([&] {
+    RunHandler([&] {
         if (DataSet *ds = Shown(); ds && !parent.isValid())
             rows = int(ds->RecordCount());
     });
@@ -189,7 +171,7 @@ int DataSetModel::columnCount(const QModelIndex &parent) const
 QVariant DataSetModel::data(const QModelIndex &index, int role) const
 {
     QVariant result;
-    Guarded([&] {
+    RunHandler([&] {
         DataSet *ds = Shown();
         if (!ds || !index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole))
             return;
@@ -214,7 +196,7 @@ QVariant DataSetModel::headerData(int section, Qt::Orientation orientation, int 
         return c.title.isEmpty() ? c.fieldName : c.title;
     }
     QVariant result;
-    Guarded([&] {
+    RunHandler([&] {
         if (m_dataSet && section >= 0 && section < m_dataSet->FieldCount())
             result = m_dataSet->Fields(section)->FieldName();
     });
@@ -234,7 +216,7 @@ Qt::ItemFlags DataSetModel::flags(const QModelIndex &index) const
 bool DataSetModel::setData(const QModelIndex &index, const QVariant &value, int role)
 {
     bool posted = false;
-    Guarded([&] {
+    RunHandler([&] {
         DataSet *ds = Shown();
         const int field = FieldOf(index.column());
         if (role != Qt::EditRole || !ds || field < 0 || ds->ReadOnly() || !ds->MoveTo(index.row()))

@@ -1,11 +1,12 @@
 #pragma once
 // Grid model over a data source: one row per row of the bound data set, read as the view asks
-// for it. The view's current row and the data set's current row follow each other.
+// for it. The view's current row and the data set's current row follow each other. Views call the
+// model from Qt code and a data set can raise there (a failing read, a refused post), so each
+// callback from a view or a data set that touches the data set runs inside the handler boundary.
 #include <QAbstractTableModel>
 #include <QItemSelectionModel>
 #include <QPointer>
 #include <QVector>
-#include <functional>
 
 class DataSet;
 class DataSource;
@@ -20,13 +21,6 @@ public:
     };
 
     explicit DataSetModel(DataSource *source, QObject *parent = nullptr);
-
-    // Views call the model from Qt code, and a data set can raise there (a failing read, a
-    // refused post). The forms set their exception boundary here once, for every model; each
-    // callback from a view or a data set that touches the data set then runs inside it. Unset,
-    // exceptions pass on.
-    using Boundary = std::function<void(const std::function<void()> &body)>;
-    static void SetBoundary(Boundary boundary);
 
     // Without columns of its own the model shows every field of the data set.
     void AddColumn(const QString &fieldName, const QString &title = QString(), int width = -1);
@@ -45,8 +39,6 @@ public:
     bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
 
 private:
-    template <typename Body>
-    void Guarded(Body &&body) const;
     DataSet *Shown() const;             // the bound data set when enabled and open
     int FieldOf(int column) const;      // field index of a column, -1 when absent
     void Rebind();

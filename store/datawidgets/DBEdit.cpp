@@ -1,5 +1,6 @@
 #include "store/datawidgets/DBEdit.h"
 
+#include "platform/boundary/HandlerBoundary.h"
 #include "store/dataaccess/DataSet.h"
 #include "store/dataaccess/DataSetModel.h"
 #include "store/dataaccess/DataSource.h"
@@ -28,8 +29,8 @@ DBEdit::DBEdit(QLineEdit *edit, DataSource *source, QString fieldName)
     : QObject(edit), m_edit(edit), m_source(source), m_fieldName(std::move(fieldName))
 {
     if (source) {
-        connect(source, &DataSource::DataSetChanged, this, &DBEdit::Bind);
-        connect(source, &DataSource::EnabledChanged, this, &DBEdit::Show);
+        ConnectHandler(source, &DataSource::DataSetChanged, this, &DBEdit::Bind);
+        ConnectHandler(source, &DataSource::EnabledChanged, this, &DBEdit::Show);
     }
     Bind();
 }
@@ -40,10 +41,10 @@ void DBEdit::Bind()
         disconnect(link);
     m_links.clear();
     if (DataSet *ds = m_source ? m_source->GetDataSet() : nullptr) {
-        m_links << connect(ds, &DataSet::CurrentChanged, this, &DBEdit::Show)
-                << connect(ds, &DataSet::ResetDone, this, &DBEdit::Show)
-                << connect(ds, &DataSet::RowChanged, this, &DBEdit::Show)
-                << connect(ds, &DataSet::AfterClose, this, &DBEdit::Show);
+        m_links << ConnectHandler(ds, &DataSet::CurrentChanged, this, &DBEdit::Show)
+                << ConnectHandler(ds, &DataSet::ResetDone, this, &DBEdit::Show)
+                << ConnectHandler(ds, &DataSet::RowChanged, this, &DBEdit::Show)
+                << ConnectHandler(ds, &DataSet::AfterClose, this, &DBEdit::Show);
     }
     Show();
 }

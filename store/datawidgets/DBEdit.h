@@ -1,8 +1,9 @@
 #pragma once
 // Data-aware edits. DBEdit binds a line edit to one field of a data source's current row: it
-// shows the value, follows moves, re-opens and a change of data set, and takes the field's length
-// as its own limit. Write (connected by the form through its exception boundary) puts the typed
-// text into the row's edit buffer, so the navigator's Post or leaving the row posts it.
+// shows the value, follows moves, re-opens and a change of data set (reading the field inside the
+// handler boundary), and takes the field's length as its own limit. Write (connected by the form
+// through the boundary) puts the typed text into the row's edit buffer, so the navigator's Post or
+// leaving the row posts it.
 // FieldLengthDelegate gives a grid's cell editors the length of their column.
 #include <QList>
 #include <QObject>

@@ -1,6 +1,7 @@
 #include "store/datawidgets/DBNavigator.h"
 
 #include "platform/Dialogs.h"
+#include "platform/boundary/HandlerBoundary.h"
 #include "store/dataaccess/DataSet.h"
 #include "store/dataaccess/DataSource.h"
 
@@ -48,7 +49,7 @@ void DBNavigator::SetVisibleButtons(const QList<NavigateBtn> &buttons)
         button->setText(QString::fromUtf8(Looks[kind].text));
         button->setToolTip(QLatin1String(Looks[kind].toolTip));
         button->setMinimumSize(44, 24);
-        connect(button, &QToolButton::clicked, this, [this, kind] { emit Pressed(kind); });
+        ConnectHandler(button, &QToolButton::clicked, this, [this, kind] { emit Pressed(kind); });
         layout()->addWidget(button);
         m_buttons[kind] = button;
     }
@@ -76,8 +77,8 @@ void DBNavigator::SetDataSource(DataSource *source)
         disconnect(m_source, nullptr, this, nullptr);
     m_source = source;
     if (source) {
-        connect(source, &DataSource::DataSetChanged, this, &DBNavigator::Rebind);
-        connect(source, &DataSource::EnabledChanged, this, &DBNavigator::UpdateEnabled);
+        ConnectHandler(source, &DataSource::DataSetChanged, this, &DBNavigator::Rebind);
+        ConnectHandler(source, &DataSource::EnabledChanged, this, &DBNavigator::UpdateEnabled);
     }
     Rebind();
 }
@@ -89,7 +90,7 @@ void DBNavigator::Rebind()
     m_links.clear();
     m_dataSet = m_source ? m_source->GetDataSet() : nullptr;
     if (m_dataSet)
-        m_links << connect(m_dataSet, &DataSet::StateChanged, this, &DBNavigator::UpdateEnabled);
+        m_links << ConnectHandler(m_dataSet.data(), &DataSet::StateChanged, this, &DBNavigator::UpdateEnabled);
     UpdateEnabled();
 }
 

@@ -4,8 +4,9 @@
 // handler instead of its action; Delete asks "Delete record?" first; Post is enabled only while
 // the data set is being edited. After a button's action the navigator reports Clicked.
 //
-// The buttons only emit Pressed: the form connects Pressed to Click through its exception
-// boundary, since an action raises whatever the data set raises.
+// The buttons only emit Pressed: the form connects Pressed to Click through the handler boundary,
+// since an action raises whatever the data set raises. The navigator's own connections (buttons,
+// data source) run inside the boundary too.
 #include <QFrame>
 #include <QList>
 #include <QPointer>

@@ -11,8 +11,10 @@
 #include "reports/ReportSelHV_DB.h"
 #include "store/L3Data.h"
 #include "store/L3Registry.h"
+#include "support/DatabaseFixture.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QProcess>
 #include <QtTest>
@@ -126,6 +128,23 @@ private slots:
         QCOMPARE(MainFrm->StatusPanelText(2), QStringLiteral("V1.0.0.4"));
         DestroyForms();
         QVERIFY(!MainFrm && !dmDataBase && !fShutDown);
+    }
+
+    // The windows made at start-up are wired to each other: a clearing of records shows the new
+    // batch count in the main window.
+    void clearedRecordsRefreshTheMainWindowsCount()
+    {
+        const QString file = DatabaseFixture::MakeDatabase(DatabaseFixture::TempDir() + QStringLiteral("/HVLLoggerDB.mdb"));
+        DatabaseFixture::Fill(file, 2, 5);
+        Info->SetVariable(ivDATABASEPATH, QFileInfo(file).absolutePath());
+        Info->SetVariable(ivDATABASENAME, QFileInfo(file).fileName());
+        ScriptedResponder dialogs;
+        CreateForms();
+        auto *count = MainFrm->findChild<QLabel *>(QStringLiteral("NumEvents"));
+        count->setText(QString());
+        emit ClearRecrds->BatchCountChanged();
+        QCOMPARE(count->text(), QStringLiteral("5"));
+        DestroyForms();
     }
 
     void splashTexts()

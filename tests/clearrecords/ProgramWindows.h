@@ -2,6 +2,7 @@
 // The windows of the program on one database file, made in the program entry's order: main
 // window, data module, clearing dialog. Shared by the record-clearing test and benchmark.
 #include "mainwindow/MainForm.h"
+#include "platform/boundary/HandlerBoundary.h"
 #include "reports/ClearRecords.h"
 #include "store/L3Data.h"
 #include "store/L3Registry.h"
@@ -17,6 +18,7 @@ inline void ProgramWindowsUp(const QString &file)
     dmDataBase = new TdmDataBase();
     dmDataBase->DataModuleCreate(dmDataBase);
     ClearRecrds = new TClearRecrds();
+    ConnectHandler(ClearRecrds, &TClearRecrds::BatchCountChanged, MainFrm, &TMainFrm::RefreshNumEvents);
     MainFrm->show();
 }
 

@@ -1,6 +1,7 @@
 // Grids over the data-access layer on real database files: the view's current row and the data
 // set's follow each other, column widths hold, and the model's callbacks from a view run inside
 // the boundary.
+#include "platform/boundary/HandlerBoundary.h"
 #include "store/dataaccess/DataSetModel.h"
 #include "store/dataaccess/DataSource.h"
 #include "store/datawidgets/GridView.h"
@@ -71,14 +72,8 @@ void TestGridView::modelCallbacksRaiseIntoTheBoundary()
                                "else rowid end as x from EventTable"));
     q.Open();
     QStringList caught;
-    DataSetModel::SetBoundary([&caught](const std::function<void()> &body) {
-        try {
-            body();
-        } catch (const std::exception &e) {
-            caught << QString::fromUtf8(e.what());
-        }
-    });
-    const auto unset = qScopeGuard([] { DataSetModel::SetBoundary(nullptr); });
+    SetExceptionSink([&caught](const std::exception &e) { caught << QString::fromUtf8(e.what()); });
+    const auto unset = qScopeGuard([] { SetExceptionSink(nullptr); });
     DataSource source;
     source.SetDataSet(&q);
     DataSetModel model(&source);

@@ -1,11 +1,11 @@
 // The band report engine: reading templates, laying pages out in two passes, drawing them (the
 // texts and their places as a recording paint device sees them), the report component, the data
 // set adapter on a real database and the PDF export.
-#include "reports/engine/DataSetReportSource.h"
+#include "reports/DataSetReportSource.h"
 #include "reports/engine/ReportExpression.h"
 #include "reports/engine/ReportOutput.h"
 #include "reports/engine/ReportPreview.h"
-#include "reports/engine/frxReport.h"
+#include "reports/frxReport.h"
 #include "platform/Clock.h"
 #include "store/dataaccess/DataSet.h"
 #include "engine/PageTexts.h"

@@ -1,7 +1,7 @@
 // The handler boundary: an exception raised by a handler, whatever connection runs it, ends in
 // the error log and never unwinds through Qt code; the window goes on working afterwards.
 #include "mainwindow/FileListControls.h"
-#include "mainwindow/HandlerBoundary.h"
+#include "platform/boundary/HandlerBoundary.h"
 #include "mainwindow/MainForm.h"
 #include "mainwindow/MainFormStartup.h"
 #include "platform/Dialogs.h"

@@ -6,7 +6,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Volumes.h"
 #include "reports/engine/ReportPreview.h"
-#include "reports/engine/frxReport.h"
+#include "reports/frxReport.h"
 #include "store/L3Data.h"
 #include "store/L3Registry.h"
 #include "store/dataaccess/DataSetModel.h"

@@ -4,7 +4,7 @@
 #include "platform/Dialogs.h"
 #include "reportqueries/ReportFixture.h"
 #include "reports/engine/ReportPreview.h"
-#include "reports/engine/frxReport.h"
+#include "reports/frxReport.h"
 
 #include <QApplication>
 #include <QComboBox>

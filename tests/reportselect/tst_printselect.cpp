@@ -8,7 +8,7 @@
 #include "reportqueries/ReportFixture.h"
 #include "reports/ReportSelHV_DB.h"
 #include "reports/engine/ReportPreview.h"
-#include "reports/engine/frxReport.h"
+#include "reports/frxReport.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "reports/engine/DataSetReportSource.h"
+#include "reports/DataSetReportSource.h"
 
 #include "platform/Exception.h"
 #include "store/dataaccess/Connection.h"

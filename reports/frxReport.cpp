@@ -1,4 +1,4 @@
-#include "reports/engine/frxReport.h"
+#include "reports/frxReport.h"
 
 #include "reports/engine/ReportPreview.h"
 #include "store/L3Data.h"
@@ -63,7 +63,7 @@ void TfrxReport::ShowReport(bool clearLastReport)
     if (clearLastReport || !m_engine.Prepared()) {
         // Page 1 is laid out before the preview opens; the preview counts the rest while it shows.
         m_engine.BeginPrepare();
-        Report::ProgressTicker ticker(m_previewParent, tr("Preparing the report..."));
+        Report::ProgressTicker ticker(nullptr, tr("Preparing the report..."));
         bool cancelled = false;
         m_engine.LayOutMore(QDeadlineTimer(QDeadlineTimer::Forever), [&](qint64 rows, qint64 total, int) {
             cancelled = !ticker.Tick(rows, total);
@@ -75,5 +75,5 @@ void TfrxReport::ShowReport(bool clearLastReport)
         }
     }
     // Over the window the operator printed from (the report dialog is modal over the main window).
-    CreatePreview(m_previewParent ? m_previewParent : QApplication::activeWindow())->exec();
+    CreatePreview(QApplication::activeWindow())->exec();
 }

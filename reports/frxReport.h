@@ -4,8 +4,8 @@
 // report and shows it in the preview, from which the operator prints. It is the report component
 // the print operations of the report dialog use; the data module's report data sets reach the
 // engine through a DataSetReportSource each.
+#include "reports/DataSetReportSource.h"
 #include "reports/ReportComponent.h"
-#include "reports/engine/DataSetReportSource.h"
 #include "reports/engine/ReportEngine.h"
 
 #include <QHash>
@@ -71,11 +71,9 @@ public:
     QDialog *CreatePreview(QWidget *parent);
 
     Report::Engine &Engine() { return m_engine; }
-    void SetPreviewParent(QWidget *parent) { m_previewParent = parent; }
 
 private:
     Report::Engine m_engine;
-    QWidget *m_previewParent = nullptr;
     // The sources made for the data module's report data sets, by lower-cased user name.
     QHash<QString, std::shared_ptr<DataSetReportSource>> m_moduleSources;
 };

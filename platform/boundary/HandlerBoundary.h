@@ -1,17 +1,21 @@
 #pragma once
-// The forms' one exception boundary: every handler (slot, timer, menu action, lambda, model
-// callback) runs inside RunHandler, so no exception unwinds through Qt code; each one ends at
-// TMainFrm::ApplicationEventsException. QApplication::notify is only the last net.
+// The one exception boundary: every handler (slot, timer, menu action, lambda, model callback,
+// page drawing) runs inside RunHandler, so no exception unwinds through Qt code; each one ends
+// at the sink the main window installs. QApplication::notify is only the last net.
 #include <QObject>
 #include <exception>
 #include <functional>
 #include <type_traits>
 
-// Hands an exception to the main window's exception event; before the main window exists, to stderr.
+// Where escaped exceptions go (the main window's exception event); an empty sink restores stderr.
+using ExceptionSink = std::function<void(const std::exception &e)>;
+void SetExceptionSink(ExceptionSink sink);
+
+// Hands an exception to the sink; before one is installed, to stderr.
 void HandleException(const std::exception &e);
 void HandleUnknownException();
 
-// Runs a handler; an exception ends the handler there and goes to the exception event.
+// Runs a handler; an exception ends the handler there and goes to HandleException.
 template <typename Handler>
 void RunHandler(Handler &&handler)
 {
@@ -47,7 +51,7 @@ void Invoke(Handler &handler, Receiver *receiver, Args &...args)
 
 } // namespace HandlerBoundaryDetail
 
-// The connect helper of the forms: connects signal to handler and runs the handler inside the
+// The connect helper: connects signal to handler and runs the handler inside the
 // boundary. handler is a member function of receiver or a callable; it takes all of the signal's
 // arguments or none.
 template <typename Sender, typename Signal, typename Receiver, typename Handler>

@@ -1,0 +1,4 @@
+#pragma once
+// Down one layer: allowed.
+#include "store/L3Data.h"
+#include "ui_Fine.h"
