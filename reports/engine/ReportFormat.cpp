@@ -1,5 +1,7 @@
 #include "reports/engine/ReportFormat.h"
 
+#include "platform/DatePattern.h"
+
 #include <QRegularExpression>
 #include <cmath>
 #include <deque>

@@ -1,8 +1,6 @@
 #pragma once
 // Display formats of report memos, as templates write them: date-time patterns ("dd mmm yyyy
 // hh:mm:am/pm", DatePattern's language) and Format-style numbers ("%2.2ft" gives "12.34t"). No widgets.
-#include "platform/DatePattern.h"
-
 #include <QDateTime>
 #include <QLocale>
 #include <QString>
