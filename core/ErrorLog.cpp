@@ -1,5 +1,6 @@
 #include "core/ErrorLog.h"
 
+#include "platform/DatePattern.h"
 #include "platform/Exception.h"
 
 #include <QFile>
@@ -7,16 +8,6 @@
 #include <QStringConverter>
 
 namespace {
-
-// First character of a pattern that is neither a pattern letter nor a quote.
-QString SeparatorIn(const QString &format, const QString &fallback)
-{
-    for (const QChar c : format) {
-        if (!c.isLetter() && c != QLatin1Char('\''))
-            return c.isSpace() ? fallback : QString(c);
-    }
-    return fallback;
-}
 
 struct Bom {
     QStringConverter::Encoding encoding;
@@ -62,44 +53,17 @@ QList<Text> SplitLines(const Text &text, Char cr, Char lf)
 
 namespace ErrorLog {
 
-QString DateSeparator(const QLocale &locale)
-{
-    if (locale.language() == QLocale::C)
-        return QStringLiteral("/");
-    return SeparatorIn(locale.dateFormat(QLocale::ShortFormat), QStringLiteral("/"));
-}
-
-QString TimeSeparator(const QLocale &locale)
-{
-    if (locale.language() == QLocale::C)
-        return QStringLiteral(":");
-    return SeparatorIn(locale.timeFormat(QLocale::ShortFormat), QStringLiteral(":"));
-}
-
 QString FormatTime(const QTime &time, const QLocale &locale)
 {
-    int hour = time.hour() % 12;
-    if (hour == 0)
-        hour = 12;
-    return QStringLiteral("%1%2%3 %4")
-        .arg(hour, 2, 10, QLatin1Char('0'))
-        .arg(TimeSeparator(locale))
-        .arg(time.minute(), 2, 10, QLatin1Char('0'))
-        .arg(time.hour() < 12 ? QStringLiteral("am") : QStringLiteral("pm"));
+    return DatePattern(u"hh:nn am/pm", locale).Apply(DateFields::Of(QDate(), time));
 }
 
 QString FormatDate(const QDate &date, const QLocale &locale)
 {
-    const QString sep = DateSeparator(locale);
     // Some languages abbreviate with a full stop ("Dez."); it would double a "." separator.
-    QString month = locale.monthName(date.month(), QLocale::ShortFormat);
-    while (month.endsWith(u'.'))
-        month.chop(1);
-    return QStringLiteral("%1%2%3%2%4")
-        .arg(date.day(), 2, 10, QLatin1Char('0'))
-        .arg(sep)
-        .arg(month)
-        .arg(date.year(), 4, 10, QLatin1Char('0'));
+    return DatePattern(u"dd/mmm/yyyy", locale, DatePattern::SeparatorsOf(locale),
+                       DatePattern::MonthAbbreviation::WithoutFullStop)
+        .Apply(DateFields::Of(date, QTime()));
 }
 
 QStringList Entry(const QString &className, const QString &message, const QDateTime &timeNow,

@@ -13,13 +13,11 @@ namespace ErrorLog {
 // File name inside the documents folder's "\HalverinLogger\" folder.
 inline constexpr const char *FileName = "HalverinLog Error.log";
 
-// The user's separators as the short formats of the locale give them ("/" and ":" for C).
-QString DateSeparator(const QLocale &locale);
-QString TimeSeparator(const QLocale &locale);
-
-// "hh:nn am/pm": 12-hour clock, two-digit hour and minutes, lower-case am/pm.
+// "hh:nn am/pm": 12-hour clock, two-digit hour and minutes, lower-case am/pm; the locale's time
+// separator (DatePattern's rule).
 QString FormatTime(const QTime &time, const QLocale &locale);
-// "dd/MMM/yyyy": two-digit day, the locale's short month name without a trailing ".", four-digit year.
+// "dd/mmm/yyyy": two-digit day, the locale's short month name without a trailing ".", four-digit
+// year; the locale's date separator.
 QString FormatDate(const QDate &date, const QLocale &locale);
 
 // An exception's class name and message, and the stderr line (platform/Exception.h), under the

@@ -509,7 +509,7 @@ QString Engine::ShowValue(const Memo &memo, const QVariant &value) const
     case QMetaType::QDate:
         return QLocale().toString(value.toDate(), QLocale::ShortFormat);
     case QMetaType::QTime:
-        return ReportFormat::FormatDateTime(QStringLiteral("hh:nn:ss"), QDateTime(QDate(2000, 1, 1), value.toTime()));
+        return ReportFormat::FormatDateTime(QDateTime(QDate(2000, 1, 1), value.toTime()), QStringLiteral("hh:nn:ss"));
     default:
         return ReportFormat::PlainText(value);
     }

@@ -1,157 +1,40 @@
 #include "reports/engine/ReportFormat.h"
 
+#include "platform/DatePattern.h"
+
 #include <QRegularExpression>
 #include <cmath>
+#include <deque>
 
 namespace ReportFormat {
 namespace {
 
-QString Separator(const QLocale &locale, QLocale::FormatType, bool date)
+// A report formats the same few patterns on every row: each is compiled once per thread.
+const DatePattern &Compiled(const QString &pattern, const QLocale &locale)
 {
-    const QString f = date ? locale.dateFormat(QLocale::ShortFormat) : locale.timeFormat(QLocale::ShortFormat);
-    for (const QChar c : f)
-        if (!c.isLetter() && c != u'\'' && !c.isSpace())
-            return QString(c);
-    return date ? QStringLiteral("/") : QStringLiteral(":");
-}
-
-// How many times the character at i repeats (case-blind).
-int RunLength(const QString &p, int i)
-{
-    int n = 1;
-    while (i + n < p.size() && p[i + n].toLower() == p[i].toLower())
-        ++n;
-    return n;
-}
-
-bool HasAmPm(const QString &pattern)
-{
-    const QString l = pattern.toLower();
-    return l.contains(QLatin1String("am/pm")) || l.contains(QLatin1String("a/p")) || l.contains(QLatin1String("ampm"));
-}
-
-QString Padded(int value, int width)
-{
-    return QString::number(value).rightJustified(width, u'0');
+    struct Entry {
+        QString pattern;
+        QLocale locale;
+        DatePattern compiled;
+    };
+    constexpr size_t kKept = 8;
+    thread_local std::deque<Entry> kept;
+    for (const Entry &e : kept)
+        if (e.pattern == pattern && e.locale == locale)
+            return e.compiled;
+    if (kept.size() == kKept)
+        kept.pop_front();
+    kept.push_back({pattern, locale, DatePattern(pattern, locale)});
+    return kept.back().compiled;
 }
 
 } // namespace
 
-QString FormatDateTime(const QString &pattern, const QDateTime &value, const QLocale &locale)
+QString FormatDateTime(const QDateTime &value, const QString &pattern, const QLocale &locale)
 {
     if (!value.isValid())
         return QString();
-    const QDate d = value.date();
-    const QTime t = value.time();
-    const bool twelve = HasAmPm(pattern);
-    QString out;
-    bool afterHour = false;
-    for (int i = 0; i < pattern.size();) {
-        const QChar c = pattern[i];
-        const QChar lc = c.toLower();
-        // Only the field letters have runs; counting one at every other character would make a
-        // long pattern take quadratic time.
-        const int run = QStringView(u"dmyhnsz").contains(lc) ? RunLength(pattern, i) : 1;
-        if (c == u'"' || c == u'\'') {
-            const int end = pattern.indexOf(c, i + 1);
-            out += pattern.mid(i + 1, (end < 0 ? pattern.size() : end) - i - 1);
-            i = end < 0 ? int(pattern.size()) : end + 1;
-            continue;
-        }
-        if (lc == u'a') {
-            const QStringView rest = QStringView(pattern).mid(i);
-            if (rest.startsWith(QLatin1String("am/pm"), Qt::CaseInsensitive)) {
-                const QString s = t.hour() < 12 ? QStringLiteral("am") : QStringLiteral("pm");
-                out += c.isUpper() ? s.toUpper() : s;
-                i += 5;
-                continue;
-            }
-            if (rest.startsWith(QLatin1String("a/p"), Qt::CaseInsensitive)) {
-                const QString s = t.hour() < 12 ? QStringLiteral("a") : QStringLiteral("p");
-                out += c.isUpper() ? s.toUpper() : s;
-                i += 3;
-                continue;
-            }
-            if (rest.startsWith(QLatin1String("ampm"), Qt::CaseInsensitive)) {
-                out += t.hour() < 12 ? locale.amText() : locale.pmText();
-                i += 4;
-                continue;
-            }
-            out += c;
-            ++i;
-            continue;
-        }
-        switch (lc.unicode()) {
-        case 'd':
-            if (run >= 5)
-                out += locale.toString(d, QLocale::ShortFormat);
-            else if (run == 4)
-                out += locale.dayName(d.dayOfWeek(), QLocale::LongFormat);
-            else if (run == 3)
-                out += locale.dayName(d.dayOfWeek(), QLocale::ShortFormat);
-            else
-                out += Padded(d.day(), run);
-            i += run;
-            break;
-        case 'm':
-            if (afterHour && run <= 2)
-                out += Padded(t.minute(), run);
-            else if (run >= 4)
-                out += locale.monthName(d.month(), QLocale::LongFormat);
-            else if (run == 3)
-                out += locale.monthName(d.month(), QLocale::ShortFormat);
-            else
-                out += Padded(d.month(), run);
-            afterHour = false;
-            i += run;
-            break;
-        case 'y':
-            out += run <= 2 ? Padded(d.year() % 100, 2) : Padded(d.year(), 4);
-            i += run;
-            break;
-        case 'h': {
-            int h = t.hour();
-            if (twelve) {
-                h %= 12;
-                if (h == 0)
-                    h = 12;
-            }
-            out += Padded(h, qMin(run, 2));
-            afterHour = true;
-            i += run;
-            continue;
-        }
-        case 'n':
-            out += Padded(t.minute(), qMin(run, 2));
-            i += run;
-            break;
-        case 's':
-            out += Padded(t.second(), qMin(run, 2));
-            i += run;
-            break;
-        case 'z':
-            out += run >= 3 ? Padded(t.msec(), 3) : QString::number(t.msec());
-            i += run;
-            break;
-        case '/':
-            out += Separator(locale, QLocale::ShortFormat, true);
-            ++i;
-            continue;
-        case ':':
-            out += Separator(locale, QLocale::ShortFormat, false);
-            ++i;
-            continue;
-        default:
-            out += c;
-            ++i;
-            if (c.isLetter())
-                afterHour = false;   // only letters end an hour, as in the pattern language
-            continue;
-        }
-        if (lc != u'h')
-            afterHour = false;
-    }
-    return out;
+    return Compiled(pattern, locale).Apply(value);
 }
 
 namespace {
@@ -265,7 +148,7 @@ QDateTime ToDateTime(const QVariant &value)
         break;
     }
     const QString s = value.toString().trimmed();
-    QDateTime dt = QDateTime::fromString(s, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    QDateTime dt = QDateTime::fromString(s, QLatin1StringView(StorageDateFormat));
     if (!dt.isValid())
         dt = QDateTime::fromString(s, Qt::ISODate);
     if (!dt.isValid()) {
@@ -283,7 +166,7 @@ QString PlainText(const QVariant &value)
         return QString();
     switch (value.metaType().id()) {
     case QMetaType::QDateTime:
-        return value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        return value.toDateTime().toString(QLatin1StringView(StorageDateFormat));
     case QMetaType::QDate:
         return value.toDate().toString(QStringLiteral("yyyy-MM-dd"));
     case QMetaType::Double:
@@ -308,7 +191,7 @@ QString FormatValue(Kind kind, const QString &pattern, const QVariant &value, co
     }
     case Kind::DateTime: {
         const QDateTime dt = ToDateTime(value);
-        return dt.isValid() ? FormatDateTime(pattern, dt, locale) : PlainText(value);
+        return dt.isValid() ? FormatDateTime(dt, pattern, locale) : PlainText(value);
     }
     case Kind::Boolean: {
         const QStringList words = pattern.split(u',');

@@ -1,6 +1,6 @@
 #pragma once
-// Display formats of report memos, as templates write them: Delphi-style date-time patterns
-// ("dd mmm yyyy hh:mm:am/pm") and Format-style numbers ("%2.2ft" gives "12.34t"). No widgets.
+// Display formats of report memos, as templates write them: date-time patterns ("dd mmm yyyy
+// hh:mm:am/pm", DatePattern's language) and Format-style numbers ("%2.2ft" gives "12.34t"). No widgets.
 #include <QDateTime>
 #include <QLocale>
 #include <QString>
@@ -10,9 +10,8 @@ namespace ReportFormat {
 
 enum class Kind { Text, Numeric, DateTime, Boolean };
 
-// Tokens: d dd ddd dddd, m mm mmm mmmm (minutes right after an hour), yy yyyy, h hh, n nn, s ss,
-// z zzz, am/pm AM/PM a/p ampm, "/" the date separator, ":" the time separator, quoted literals.
-QString FormatDateTime(const QString &pattern, const QDateTime &value, const QLocale &locale = QLocale());
+// The value under a date-time pattern with the locale's names and separators; "" for an invalid value.
+QString FormatDateTime(const QDateTime &value, const QString &pattern, const QLocale &locale = QLocale());
 
 // Text before and after the one "%[-][width][.prec]type" (types d f n e g m) is kept.
 QString FormatFloat(const QString &pattern, double value, const QLocale &locale = QLocale());
@@ -30,7 +29,7 @@ QDateTime FromOleDate(double days);
 // A data value as a memo shows it under its display format; null values give "".
 QString FormatValue(Kind kind, const QString &pattern, const QVariant &value, const QLocale &locale = QLocale());
 
-// A value as plain text: whole numbers without decimals, dates "yyyy-MM-dd HH:mm:ss" as stored.
+// A value as plain text: whole numbers without decimals, dates as stored (StorageDateFormat).
 QString PlainText(const QVariant &value);
 
 // Reads a value as a date-time: a date-time, a date, an OLE date number or stored text.

@@ -36,19 +36,7 @@ QString Translate(const QString &statement)
 
 QString DateSeparator()
 {
-    static const QString separator = [] {
-        const QString format = QLocale::system().dateFormat(QLocale::ShortFormat);
-        bool quoted = false;
-        for (const QChar c : format) {
-            if (c == u'\'') {
-                quoted = !quoted;
-                continue;
-            }
-            if (!quoted && !c.isLetter())
-                return QString(c);
-        }
-        return QStringLiteral("/");
-    }();
+    static const QString separator = DatePattern::DateSeparator(QLocale::system());
     return separator;
 }
 
@@ -69,20 +57,6 @@ void PutDigits(char *out, int value, int count)
 {
     for (int i = count - 1; i >= 0; --i, value /= 10)
         out[i] = char('0' + value % 10);
-}
-
-void AppendNumber(QByteArray &out, int value, int width)
-{
-    char digits[12];
-    int n = 0;
-    do {
-        digits[n++] = char('0' + value % 10);
-        value /= 10;
-    } while (value > 0 && n < 11);
-    for (int i = n; i < width; ++i)
-        out += '0';
-    while (n > 0)
-        out += digits[--n];
 }
 
 }  // namespace
@@ -107,13 +81,6 @@ bool ParseStorage(const char *p, qsizetype n, DateFields &f)
     return n > 20 && std::all_of(p + 20, p + n, [](char c) { return c >= '0' && c <= '9'; });
 }
 
-DateFields FieldsOf(const QDateTime &value)
-{
-    const QDate d = value.date();
-    const QTime t = value.time();
-    return {d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second()};
-}
-
 QDateTime WallClock(const QDate &date, const QTime &time) { return QDateTime(date, time, Qt::UTC); }
 
 QDateTime WallClock(const QDateTime &value)
@@ -124,61 +91,8 @@ QDateTime WallClock(const QDateTime &value)
 }
 
 DateFormat::DateFormat(const QString &pattern)
+    : m_pattern(pattern, QLocale::system(), {DateSeparator(), QStringLiteral(":")})
 {
-    const QByteArray sep = DateSeparator().toUtf8();
-    bool afterHour = false;
-    const qsizetype n = pattern.size();
-    for (qsizetype i = 0; i < n;) {
-        const QChar c = pattern[i].toLower();
-        qsizetype run = 1;
-        while (i + run < n && pattern[i + run].toLower() == c)
-            ++run;
-        const int two = run >= 2 ? 2 : 1;
-        switch (c.unicode()) {
-        case 'y':
-            m_parts.push_back({'y', run >= 3 ? 4 : 2, {}});
-            break;
-        case 'm':
-            m_parts.push_back({afterHour ? 'n' : 'm', two, {}});
-            afterHour = false;
-            break;
-        case 'd': case 'h': case 'n': case 's':
-            m_parts.push_back({char(c.unicode()), two, {}});
-            if (c == u'h')
-                afterHour = true;
-            break;
-        case '/':
-            m_parts.push_back({'\0', 0, sep.repeated(run)});
-            break;
-        default:
-            m_parts.push_back({'\0', 0, pattern.mid(i, run).toUtf8()});
-            break;
-        }
-        i += run;
-    }
-}
-
-QByteArray DateFormat::Apply(const DateFields &f) const
-{
-    QByteArray out;
-    out.reserve(24);
-    for (const Part &p : m_parts) {
-        switch (p.kind) {
-        case 'y': AppendNumber(out, p.width == 4 ? f.year : f.year % 100, p.width); break;
-        case 'm': AppendNumber(out, f.month, p.width); break;
-        case 'd': AppendNumber(out, f.day, p.width); break;
-        case 'h': AppendNumber(out, f.hour, p.width); break;
-        case 'n': AppendNumber(out, f.minute, p.width); break;
-        case 's': AppendNumber(out, f.second, p.width); break;
-        default: out += p.literal; break;
-        }
-    }
-    return out;
-}
-
-QString DateFormat::Apply(const QDateTime &value) const
-{
-    return value.isValid() ? QString::fromUtf8(Apply(FieldsOf(value))) : QString();
 }
 
 QString FormatDateTime(const QDateTime &value, const QString &pattern) { return DateFormat(pattern).Apply(value); }
@@ -188,7 +102,7 @@ bool DateTimeToStorage(const QDateTime &value, char *out)
     if (!value.isValid())
         return false;
     // The wall-clock fields, never through QLocale (which costs more than the rest of a post).
-    const DateFields f = FieldsOf(value);
+    const DateFields f = DateFields::Of(value);
     if (f.year < 1 || f.year > 9999)
         return false;
     PutDigits(out, f.year, 4);
@@ -280,13 +194,7 @@ QByteArray DayRangeEnd(const QByteArray &to)
     return QByteArray("\xf4\x8f\xbf\xbf");  // above every stored text
 }
 
-QString ShortDateFormat()
-{
-    QString format = QLocale::system().dateFormat(QLocale::ShortFormat);
-    if (!format.contains(QLatin1String("yyyy")))
-        format.replace(QLatin1String("yy"), QLatin1String("yyyy"));
-    return format;
-}
+QString ShortDateFormat() { return DatePattern::ShortDateFormat(QLocale::system()); }
 
 QString DateTimeToStr(const QDateTime &value)
 {

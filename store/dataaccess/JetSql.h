@@ -5,11 +5,12 @@
 // Dates are stored as text "yyyy-MM-dd HH:mm:ss" and handled by their wall-clock fields: a value
 // read from the file is a QDateTime in UTC holding those fields, so no time zone is consulted
 // (an hour that a daylight-saving change skips reads back as written).
+#include "platform/DatePattern.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
 #include <QVariant>
-#include <vector>
 
 namespace JetSql {
 // Rewrites the Jet wording SQLite does not speak ("delete * from" -> "delete from"), and turns
@@ -17,41 +18,37 @@ namespace JetSql {
 // range on the stored text that an index on the column serves, with the same rows as the test.
 QString Translate(const QString &statement);
 
-// The user's date separator (from the system locale, worked out once); "/" in a FORMAT pattern
-// stands for it.
+// The user's date separator (DatePattern's rule on the system locale, worked out once); "/" in a
+// FORMAT pattern stands for it.
 QString DateSeparator();
 
 // The wall-clock fields of a stored date.
-struct DateFields {
-    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
-};
+using DateFields = ::DateFields;
 // Reads "yyyy-MM-dd HH:mm:ss", "yyyy-MM-dd" or "yyyy-MM-ddTHH:mm:ss[.zzz]"; false when the text is
 // not a valid date of one of those forms.
 bool ParseStorage(const char *text, qsizetype length, DateFields &out);
-DateFields FieldsOf(const QDateTime &value);
 // The value holding those wall-clock fields (UTC, so that no time zone is looked at).
 QDateTime WallClock(const QDate &date, const QTime &time);
 QDateTime WallClock(const QDateTime &value);
 
-// A FORMAT pattern as Jet has it: yyyy, yy, mm/MM (month, or minutes after an hour), m, dd, d,
-// hh, h, nn, ss; "/" is the user's date separator, ":" and other characters stay. Compiled once,
-// applied to many dates.
+// A FORMAT pattern (DatePattern's language) with the system locale's names, "/" the user's date
+// separator and ":" as written, so a statement's times read alike under every locale. Compiled
+// once, applied to many dates.
 class DateFormat {
 public:
     explicit DateFormat(const QString &pattern);
-    QByteArray Apply(const DateFields &fields) const;   // UTF-8
-    QString Apply(const QDateTime &value) const;        // "" for an invalid value
+    QByteArray Apply(const DateFields &fields) const { return m_pattern.ApplyUtf8(fields); }
+    QString Apply(const QDateTime &value) const { return m_pattern.Apply(value); }   // "" for an invalid value
 
 private:
-    struct Part { char kind; int width; QByteArray literal; };
-    std::vector<Part> m_parts;
+    DatePattern m_pattern;
 };
 
-// Formats like Jet's FORMAT and the program's FormatDateTime (see DateFormat).
+// Formats like Jet's FORMAT (see DateFormat).
 QString FormatDateTime(const QDateTime &value, const QString &pattern);
 
 // Dates are stored as text in this form.
-inline constexpr char StorageDateFormat[] = "yyyy-MM-dd HH:mm:ss";
+using ::StorageDateFormat;
 QString DateTimeToStorage(const QDateTime &value);
 // The same text written into out (19 bytes, no terminator) from the value's wall-clock fields;
 // false for an invalid value or a year outside 1-9999, which need DateTimeToStorage.
@@ -66,8 +63,8 @@ QDateTime DateTimeFromStorage(const char *utf8, qsizetype length);
 QByteArray DayRangeStart(const QByteArray &from);
 QByteArray DayRangeEnd(const QByteArray &to);
 
-// The locale's short date format with a four-digit year, as the grids and the date pickers show
-// dates.
+// The system locale's short date format with a four-digit year (DatePattern::ShortDateFormat), as
+// the grids and the date pickers show dates.
 QString ShortDateFormat();
 
 // The text of a date-time field as the grids and AsString show it: the locale's short date with a

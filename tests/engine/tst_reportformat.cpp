@@ -36,7 +36,7 @@ private slots:
         QFETCH(QString, pattern);
         QFETCH(QDateTime, value);
         QFETCH(QString, expected);
-        QCOMPARE(ReportFormat::FormatDateTime(pattern, value, QLocale::c()), expected);
+        QCOMPARE(ReportFormat::FormatDateTime(value, pattern, QLocale::c()), expected);
     }
 
     void numbers_data()

@@ -1,8 +1,10 @@
 // Expressions and display formats on any text: the first line is a display format, the rest an
 // expression and a memo text. Evaluating never recurses past the nesting bound (deeper input is
 // refused with EReportError), a number read from text is finite, and a formatted value stays
-// within a bounded length of its pattern whatever the value.
+// within a bounded length of its pattern whatever the value. As a date pattern (compiled as the
+// report and FORMAT compile it) the line writes the same text on both output paths.
 #include "fuzz/FuzzCheck.h"
+#include "platform/DatePattern.h"
 #include "reports/engine/ReportExpression.h"
 #include "reports/engine/ReportFormat.h"
 #include "reports/engine/ReportTemplate.h"
@@ -12,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -30,6 +33,18 @@ const QVariantList &Values()
 // No format asks for more than this many characters per character of its pattern, beyond the
 // bounded number field (at most 255 digits of precision and 309 before the point).
 qsizetype Limit(const QString &pattern) { return 64 * (pattern.size() + 1) + 1024; }
+
+// Dates at the ends of the range, and fields no date has.
+const std::vector<DateFields> &Fields()
+{
+    static const std::vector<DateFields> fields{
+        DateFields::Of(QDateTime(QDate(2021, 3, 4), QTime(6, 15))),
+        DateFields::Of(QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59, 999))),
+        DateFields::Of(QDateTime(QDate(100, 1, 1), QTime(12, 0))),
+        {std::numeric_limits<int>::min(), 13, 0, 25, -1, 61, 1000},
+    };
+    return fields;
+}
 
 } // namespace
 
@@ -66,6 +81,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             const QDateTime dt = ReportFormat::ToDateTime(v);
             FUZZ_CHECK(!dt.isValid() || (dt.date().year() >= 100 && dt.date().year() <= 9999) ||
                        v.metaType().id() == QMetaType::QDateTime || v.metaType().id() == QMetaType::QDate);
+        }
+        for (const DatePattern &compiled :
+             {DatePattern(pattern, locale), DatePattern(pattern, locale, {DatePattern::DateSeparator(locale), QStringLiteral(":")})}) {
+            for (const DateFields &f : Fields()) {
+                const QString text = compiled.Apply(f);
+                FUZZ_CHECK(text.size() <= Limit(pattern));
+                FUZZ_CHECK(compiled.ApplyUtf8(f) == text.toUtf8());
+            }
         }
     }
     return 0;
