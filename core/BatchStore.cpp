@@ -4,7 +4,7 @@
 #include "store/DB_Func.h"
 #include "store/L3Data.h"
 #include "store/dataaccess/Connection.h"
-#include "store/dataaccess/DataSet.h"
+#include "store/dataaccess/Table.h"
 
 #include <QCryptographicHash>
 #include <QScopeGuard>

@@ -2,7 +2,7 @@
 
 #include "platform/Exception.h"
 #include "store/dataaccess/Connection.h"
-#include "store/dataaccess/DataSet.h"
+#include "store/dataaccess/Query.h"
 
 #include <QStringList>
 #include <QtGlobal>

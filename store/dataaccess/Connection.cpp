@@ -1,8 +1,8 @@
 #include "store/dataaccess/Connection.h"
 
 #include "platform/Exception.h"
-#include "store/dataaccess/DataSet.h"
 #include "store/dataaccess/JetSql.h"
+#include "store/dataaccess/Table.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -3,6 +3,7 @@
 // the boundary.
 #include "store/dataaccess/DataSetModel.h"
 #include "store/dataaccess/DataSource.h"
+#include "store/dataaccess/Query.h"
 #include "store/datawidgets/GridView.h"
 #include "support/DownloadTable.h"
 
