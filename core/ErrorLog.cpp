@@ -6,7 +6,6 @@
 #include <QSaveFile>
 #include <QStringConverter>
 #include <cxxabi.h>
-#include <cstdio>
 #include <cstdlib>
 #include <typeinfo>
 
@@ -169,11 +168,6 @@ void Append(const QString &path, const QStringList &lines)
     file.setDirectWriteFallback(true);
     if (!file.open(QIODevice::WriteOnly) || file.write(out) != out.size() || !file.commit())
         throw EInOutError(QStringLiteral("Cannot create file \"%1\". %2").arg(path, file.errorString()));
-}
-
-void ToStderr(const QString &context, const std::exception &e)
-{
-    std::fprintf(stderr, "%s: %s: %s\n", qPrintable(context), qPrintable(ClassNameOf(e)), qPrintable(MessageOf(e)));
 }
 
 } // namespace ErrorLog

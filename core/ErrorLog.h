@@ -24,9 +24,9 @@ QString FormatDate(const QDate &date, const QLocale &locale);
 QString ClassNameOf(const std::exception &e);
 QString MessageOf(const std::exception &e);
 
-// One line on stderr, "<context>: <class>: <message>", for errors that are handled where they
-// happen but that a maintainer should still see.
-void ToStderr(const QString &context, const std::exception &e);
+// A failure handled where it happens that a maintainer should still see is one qWarning line,
+// "<context>: <class>: <message>": the one way for every layer, since the platform layer cannot
+// reach this unit.
 
 // The four lines of one entry; the time and the date are read separately, as the clock gives them.
 QStringList Entry(const QString &className, const QString &message, const QDateTime &timeNow,

@@ -283,8 +283,8 @@ void TMainFrm::LogErrorIfOn(const std::exception &E)
         if (SettingOn(ivLOGFILE))
             LogError(E);
     } catch (const std::exception &failure) {
-        ErrorLog::ToStderr(QStringLiteral("Error log not written"), failure);
-        ErrorLog::ToStderr(QStringLiteral("Error not logged"), E);
+        qWarning("Error log not written: %s: %s", qPrintable(ErrorLog::ClassNameOf(failure)), qPrintable(ErrorLog::MessageOf(failure)));
+        qWarning("Error not logged: %s: %s", qPrintable(ErrorLog::ClassNameOf(E)), qPrintable(ErrorLog::MessageOf(E)));
     }
 }
 

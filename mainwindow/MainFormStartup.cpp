@@ -18,7 +18,7 @@ void HandleException(const std::exception &e)
         MainFrm->ApplicationEventsException(e);
         return;
     }
-    ErrorLog::ToStderr(QStringLiteral("Error before the main window"), e);
+    qWarning("Error before the main window: %s: %s", qPrintable(ErrorLog::ClassNameOf(e)), qPrintable(ErrorLog::MessageOf(e)));
 }
 
 void HandleUnknownException()
