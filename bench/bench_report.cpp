@@ -14,7 +14,7 @@
 #include "reports/engine/ReportOutput.h"
 #include "reports/frxReport.h"
 #include "store/DB_Func.h"
-#include "store/dataaccess/DataSet.h"
+#include "store/dataaccess/Query.h"
 #include "support/DatabaseFixture.h"
 #include "engine/PageTexts.h"
 

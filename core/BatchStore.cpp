@@ -4,7 +4,7 @@
 #include "store/DB_Func.h"
 #include "store/L3Data.h"
 #include "store/dataaccess/Connection.h"
-#include "store/dataaccess/DataSet.h"
+#include "store/dataaccess/Table.h"
 
 #include <QCryptographicHash>
 #include <QScopeGuard>
@@ -85,7 +85,7 @@ LogReadResult ImportLogFile(TdmDataBase &db, LogReader &reader, const QByteArray
         } catch (const std::exception &e) {
             // The error that brought us here is the one to report; an open transaction is
             // rolled back by the engine when the connection closes.
-            ErrorLog::ToStderr(QStringLiteral("Import not rolled back"), e);
+            ErrorLog::WarnHandled(QStringLiteral("Import not rolled back"), e);
         }
     });
     db.DownloadTableUpdateFileSerialNum(serial);
@@ -114,10 +114,9 @@ qint64 StoredDownloadOf(TdmDataBase &db, const LogFileIdentity &file)
     if (!tables.contains(ImportedFileTableName, Qt::CaseInsensitive))
         return 0;
     // Joined with the downloads: a file whose download was cleared away counts as not stored.
-    SqlStatement st(connection.Handle(),
-                    QStringLiteral("SELECT f.DownLoad FROM ImportedFileTable f JOIN DownloadReqTable d "
-                                   "ON d.DownLoad = f.DownLoad WHERE f.FileName = ?1 AND f.FileSize = ?2 "
-                                   "AND f.FileHash = ?3"));
+    SqlStatement st = connection.Prepare(QStringLiteral("SELECT f.DownLoad FROM ImportedFileTable f JOIN "
+                                                        "DownloadReqTable d ON d.DownLoad = f.DownLoad WHERE "
+                                                        "f.FileName = ?1 AND f.FileSize = ?2 AND f.FileHash = ?3"));
     st.Bind(1, file.Name);
     st.Bind(2, file.Size);
     st.Bind(3, file.Hash);

@@ -20,11 +20,11 @@ QString FormatTime(const QTime &time, const QLocale &locale);
 // year; the locale's date separator.
 QString FormatDate(const QDate &date, const QLocale &locale);
 
-// An exception's class name and message, and the stderr line (platform/Exception.h), under the
-// log's names too.
+// An exception's class name and message (platform/Exception.h), under the log's names too. A
+// failure handled where it happens that a maintainer should still see goes to WarnHandled.
 using ::ClassNameOf;
 using ::MessageOf;
-using ::ToStderr;
+using ::WarnHandled;
 
 // The four lines of one entry; the time and the date are read separately, as the clock gives them.
 QStringList Entry(const QString &className, const QString &message, const QDateTime &timeNow,

@@ -16,7 +16,7 @@ int GetDriveBusType(char Drv)
         return Volumes::BusType(QChar(lower));
     } catch (const std::exception &e) {
         // A drive that cannot be asked counts as not on the USB bus.
-        ErrorLog::ToStderr(QStringLiteral("Bus type of drive %1").arg(QChar(lower)), e);
+        ErrorLog::WarnHandled(QStringLiteral("Bus type of drive %1").arg(QChar(lower)), e);
         return 0;
     }
 }

@@ -285,8 +285,8 @@ void TMainFrm::LogErrorIfOn(const std::exception &E)
         if (SettingOn(ivLOGFILE))
             LogError(E);
     } catch (const std::exception &failure) {
-        ErrorLog::ToStderr(QStringLiteral("Error log not written"), failure);
-        ErrorLog::ToStderr(QStringLiteral("Error not logged"), E);
+        ErrorLog::WarnHandled(QStringLiteral("Error log not written"), failure);
+        ErrorLog::WarnHandled(QStringLiteral("Error not logged"), E);
     }
 }
 

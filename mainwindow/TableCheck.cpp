@@ -39,8 +39,8 @@ bool TableCheck::AllTablesFound(bool *created)
 {
     bool result = false;
     m_form.UnfoundTable.clear();
-    // A failure here ends the check; the red status below is the operator's report, the error
-    // log the maintainer's.
+    // A failure here ends the check; the red status below is the operator's report, a warning
+    // line on stderr the maintainer's.
     try {
         ui->reTableNames->clear();
         if (m_form.DataBaseConnected()) {
@@ -76,7 +76,8 @@ bool TableCheck::AllTablesFound(bool *created)
                     }
                     if (!dmDataBase->L3HalvernEventTbl->Active())
                         dmDataBase->L3HalvernEventTbl->Open();
-                } catch (const std::exception &) {
+                } catch (const std::exception &e) {
+                    ErrorLog::WarnHandled(QStringLiteral("Table check, creating ") + name, e);
                     Dialogs::ShowMessage(QStringLiteral("Error while trying to create table :- ") + name);
                     m_form.UnfoundTable = name;
                     result = false;
@@ -85,7 +86,7 @@ bool TableCheck::AllTablesFound(bool *created)
             }
         }
     } catch (const std::exception &e) {
-        ErrorLog::ToStderr(QStringLiteral("Table check"), e);
+        ErrorLog::WarnHandled(QStringLiteral("Table check"), e);
         result = false;
     }
     if (!result)
@@ -122,7 +123,7 @@ bool TableCheck::AllFieldsFound()
         }
         return true;
     } catch (const std::exception &e) {
-        ErrorLog::ToStderr(QStringLiteral("Field check"), e);
+        ErrorLog::WarnHandled(QStringLiteral("Field check"), e);
         return false;
     }
 }

@@ -1,7 +1,7 @@
 #include "platform/Exception.h"
 
+#include <QDebug>
 #include <cxxabi.h>
-#include <cstdio>
 #include <cstdlib>
 #include <typeinfo>
 
@@ -27,7 +27,7 @@ QString MessageOf(const std::exception &e)
     return QString::fromLocal8Bit(e.what());
 }
 
-void ToStderr(const QString &context, const std::exception &e)
+void WarnHandled(const QString &context, const std::exception &e)
 {
-    std::fprintf(stderr, "%s: %s: %s\n", qPrintable(context), qPrintable(ClassNameOf(e)), qPrintable(MessageOf(e)));
+    qWarning("%s: %s: %s", qPrintable(context), qPrintable(ClassNameOf(e)), qPrintable(MessageOf(e)));
 }

@@ -22,9 +22,9 @@ private:
 QString ClassNameOf(const std::exception &e);
 QString MessageOf(const std::exception &e);
 
-// One line on stderr, "<context>: <class>: <message>", for errors that are handled where they
-// happen but that a maintainer should still see.
-void ToStderr(const QString &context, const std::exception &e);
+// The one way to tell the maintainer of a failure handled where it happens: one qWarning line,
+// "<context>: <class>: <message>". qWarning because every layer reaches it and a test can expect it.
+void WarnHandled(const QString &context, const std::exception &e);
 
 // The error kinds the program raises; each carries its own class name for the log.
 #define HV_DECLARE_EXCEPTION(Name)                                                          \

@@ -2,7 +2,7 @@
 
 #include "platform/Exception.h"
 #include "store/dataaccess/Connection.h"
-#include "store/dataaccess/DataSet.h"
+#include "store/dataaccess/Query.h"
 
 #include <QStringList>
 #include <QtGlobal>
@@ -120,7 +120,7 @@ void DataSetReportSource::MakeCopy(Query &query)
     m_connection = connection;
     m_copyTable = table;
     m_insert = std::make_unique<SqlStatement>(
-        connection->Handle(), QStringLiteral("INSERT INTO temp.%1 VALUES (%2)").arg(table, marks.join(u',')));
+        connection->Prepare(QStringLiteral("INSERT INTO temp.%1 VALUES (%2)").arg(table, marks.join(u','))));
 }
 
 // Puts the data set's current row into the copy when it is the next one the copy lacks.

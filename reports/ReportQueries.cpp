@@ -152,10 +152,10 @@ void CheckUnitsRegistered(Query &downloads, Table &units)
     // The walk's table must be open before the first message, as a walk would find it closed.
     units.CheckActive();
     const auto quoted = [](QString name) { return u'"' + name.replace(u'"', QLatin1String("\"\"")) + u'"'; };
-    SqlStatement check(units.GetConnection()->Handle(),
-                       QStringLiteral("SELECT ifnull(DovraID, ''), EXISTS (SELECT 1 FROM %1 WHERE SerialNumber = "
-                                      "ifnull(DownloadReqTable.DovraID, '')) FROM DownloadReqTable ORDER BY rowid")
-                           .arg(quoted(units.TableName())));
+    SqlStatement check = units.GetConnection()->Prepare(
+        QStringLiteral("SELECT ifnull(DovraID, ''), EXISTS (SELECT 1 FROM %1 WHERE SerialNumber = "
+                       "ifnull(DownloadReqTable.DovraID, '')) FROM DownloadReqTable ORDER BY rowid")
+            .arg(quoted(units.TableName())));
     // The answers are read to the end before any message, so no read stays open while a box waits.
     QStringList unregistered;
     QString lastFound;

@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <cstring>
 #include <unistd.h>
-#include <sqlite3.h>
 
 const std::array<QString, 3> TableNames = {
     QStringLiteral("DownloadReqTable"), QStringLiteral("EquipmentTable"), QStringLiteral("EventTable")};
@@ -98,20 +97,9 @@ void CreateDatabaseFile(const QString &fileName)
     // Made under a temporary name and linked into place, which fails when a file of that name
     // exists by then: an operator's database is never replaced.
     const QString temporary = fileName + QStringLiteral(".making");
-    QFile::remove(temporary);
-    sqlite3 *db = nullptr;
-    const QByteArray path = QFile::encodeName(temporary);
-    int rc = sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    auto fail = [&](const QString &what) {
-        const QString message = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
-        sqlite3_close(db);
-        QFile::remove(temporary);
-        throw EDatabaseError(QStringLiteral("Could not create database '%1' (%2): %3").arg(fileName, what, message));
-    };
     if (QFileInfo::exists(fileName) || QFileInfo(fileName).isSymLink())
         throw EDatabaseError(QStringLiteral("Could not create database '%1': a file of that name exists.").arg(fileName));
-    if (rc != SQLITE_OK)
-        fail(QStringLiteral("open"));
+    QFile::remove(temporary);
     QStringList statements;
     for (std::uint8_t i = 0; i < TableNames.size(); ++i) {
         QStringList lines;
@@ -121,15 +109,8 @@ void CreateDatabaseFile(const QString &fileName)
     statements << EventTableIndexSQL;
     for (const QString &index : PrintOrderIndexSQL)
         statements << index;
-    for (const QString &s : std::as_const(statements)) {
-        rc = sqlite3_exec(db, s.toUtf8().constData(), nullptr, nullptr, nullptr);
-        if (rc != SQLITE_OK)
-            fail(s.section(u'(', 0, 0).trimmed());
-    }
-    if (sqlite3_close(db) != SQLITE_OK) {
-        QFile::remove(temporary);
-        throw EDatabaseError(QStringLiteral("Could not create database '%1' (close).").arg(fileName));
-    }
+    Connection::CreateFile(temporary, statements, fileName);
+    const QByteArray path = QFile::encodeName(temporary);
     if (::link(path.constData(), QFile::encodeName(fileName).constData()) != 0) {
         const int error = errno;
         QFile::remove(temporary);
@@ -201,10 +182,10 @@ QString LeadingName(const QString &sql, qsizetype from, qsizetype to)
 }
 
 // The real name of a table, found without regard to case; empty when there is none.
-QString RealTableName(sqlite3 *db, const QString &name, QString *createSql)
+QString RealTableName(const Connection &connection, const QString &name, QString *createSql)
 {
-    SqlStatement st(db, QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'table' AND name = ? "
-                                       "COLLATE NOCASE"));
+    SqlStatement st = connection.Prepare(QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'table' "
+                                                        "AND name = ? COLLATE NOCASE"));
     st.Bind(1, name);
     if (!st.Step())
         return {};
@@ -223,29 +204,29 @@ QString QuotedName(const QString &name)
 void RebuildWithCaseBlindColumn(Connection &connection, const QString &table, const QString &createSql,
                                 const ColumnDefinitionSpan &span)
 {
-    sqlite3 *db = connection.Handle();
     const QString rebuilt = table + QStringLiteral("_CaseBlind");
     const QString create = QStringLiteral("CREATE TABLE ") + QuotedName(rebuilt) + u' ' +
                            createSql.mid(span.BodyStart, span.End - span.BodyStart) +
                            QStringLiteral(" COLLATE NOCASE") + createSql.mid(span.End);
     QStringList columns;
     {
-        SqlStatement st(db, QStringLiteral("PRAGMA table_info(%1)").arg(QuotedName(table)));
+        SqlStatement st = connection.Prepare(QStringLiteral("PRAGMA table_info(%1)").arg(QuotedName(table)));
         while (st.Step())
             columns << QuotedName(st.Column(1).toString());
     }
     QStringList dependents;
     {
-        SqlStatement st(db, QStringLiteral("SELECT sql FROM sqlite_master WHERE type IN ('index', 'trigger') AND "
-                                           "tbl_name = ? AND sql IS NOT NULL ORDER BY type, name"));
+        SqlStatement st = connection.Prepare(QStringLiteral("SELECT sql FROM sqlite_master WHERE type IN ('index', "
+                                                            "'trigger') AND tbl_name = ? AND sql IS NOT NULL "
+                                                            "ORDER BY type, name"));
         st.Bind(1, table);
         while (st.Step())
             dependents << st.Column(0).toString();
     }
     QVariant sequence;
     QString unused;
-    if (!RealTableName(db, QStringLiteral("sqlite_sequence"), &unused).isEmpty()) {
-        SqlStatement st(db, QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name = ?"));
+    if (!RealTableName(connection, QStringLiteral("sqlite_sequence"), &unused).isEmpty()) {
+        SqlStatement st = connection.Prepare(QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name = ?"));
         st.Bind(1, table);
         if (st.Step())
             sequence = st.Column(0);
@@ -312,7 +293,6 @@ int MakeSerialNumbersCaseBlind(Connection &connection)
 {
     static const std::array<std::pair<QString, QString>, 2> serialColumns = {
         std::pair(TableNames[0], QStringLiteral("DovraID")), std::pair(TableNames[1], QStringLiteral("SerialNumber"))};
-    sqlite3 *db = connection.Handle();
     struct Rebuild {
         QString Table, CreateSql;
         ColumnDefinitionSpan Span;
@@ -320,14 +300,13 @@ int MakeSerialNumbersCaseBlind(Connection &connection)
     std::vector<Rebuild> rebuilds;
     for (const auto &[name, column] : serialColumns) {
         Rebuild r;
-        r.Table = RealTableName(db, name, &r.CreateSql);
+        r.Table = RealTableName(connection, name, &r.CreateSql);
         if (r.Table.isEmpty())
             continue;
-        const char *collation = nullptr;
-        if (sqlite3_table_column_metadata(db, "main", r.Table.toUtf8().constData(), column.toUtf8().constData(),
-                                          nullptr, &collation, nullptr, nullptr, nullptr) != SQLITE_OK)
+        const std::optional<QString> collation = connection.ColumnCollation(r.Table, column);
+        if (!collation)
             continue;  // a table without the column: the data module reports it when it opens the table
-        if (collation && qstricmp(collation, "NOCASE") == 0)
+        if (collation->compare(QLatin1String("NOCASE"), Qt::CaseInsensitive) == 0)
             continue;
         r.Span = FindColumnDefinition(r.CreateSql, column);
         if (r.Span.End < 0)

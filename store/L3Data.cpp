@@ -216,12 +216,14 @@ void TdmDataBase::AddMissingIndexes()
         if (tables.contains(TableNames[2], Qt::CaseInsensitive))
             L3ADOConnection->Execute(EventTableIndexSQL);
     } catch (const EDatabaseError &) {
+        // An index not made (the file locked by another program): slower, not wrong; next open tries again.
     }
     for (size_t i = 0; i < TableNames.size(); ++i) {
         try {
             if (tables.contains(TableNames[i], Qt::CaseInsensitive))
                 L3ADOConnection->Execute(PrintOrderIndexSQL[i]);
         } catch (const EDatabaseError &) {
+            // As above: the print order is kept by the statements, only without the index's help.
         }
     }
 }
@@ -240,6 +242,7 @@ void TdmDataBase::ActivateDataSourceDownLoadTable()
         ds->SetActive(true);
 }
 
+// The data module names these two beside the other activations; they do nothing.
 void TdmDataBase::ActivateDataSourceEquipmentTable() {}
 
 void TdmDataBase::ActivateDataSourceErrorCodeTable() {}
@@ -250,6 +253,7 @@ void TdmDataBase::EventDSUpdateData(QObject *)
     emit EventGridRepaintRequested();
 }
 
+// L3EventTbl's calculated-fields handler: the table has no calculated fields, so it does nothing.
 void TdmDataBase::L3EventTblCalcFields(DataSet *) {}
 
 void TdmDataBase::ApplicationEvents1Exception(QObject *, const std::exception &E)
@@ -287,6 +291,7 @@ void TdmDataBase::DownloadTableUpdateUSB()
 
 void TdmDataBase::DownloadTableUpdateFile() { AppendDownloadRow(QStringLiteral("From File")); }
 
+// Batch-row writers of the data module that were never filled in: nothing calls them, they write nothing.
 bool TdmDataBase::EventTableUpdateUSB_Test() { return false; }
 bool TdmDataBase::EventTableUpdateUSB() { return false; }
 bool TdmDataBase::EventTableUpdate() { return false; }

@@ -21,7 +21,7 @@ void HandleException(const std::exception &e)
         sink(e);
         return;
     }
-    ToStderr(QStringLiteral("Error before the main window"), e);
+    WarnHandled(QStringLiteral("Error before the main window"), e);
 }
 
 void HandleUnknownException()

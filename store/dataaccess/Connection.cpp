@@ -1,8 +1,8 @@
 #include "store/dataaccess/Connection.h"
 
 #include "platform/Exception.h"
-#include "store/dataaccess/DataSet.h"
 #include "store/dataaccess/JetSql.h"
+#include "store/dataaccess/Table.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -512,6 +512,39 @@ sqlite3 *Connection::Handle() const
     if (!m_db)
         throw EDatabaseError(QStringLiteral("The database connection is not open."));
     return m_db;
+}
+
+std::optional<QString> Connection::ColumnCollation(const QString &table, const QString &column) const
+{
+    const char *collation = nullptr;
+    if (sqlite3_table_column_metadata(Handle(), "main", table.toUtf8().constData(), column.toUtf8().constData(),
+                                      nullptr, &collation, nullptr, nullptr, nullptr) != SQLITE_OK)
+        return std::nullopt;
+    return QString::fromUtf8(collation ? collation : "BINARY");
+}
+
+void Connection::CreateFile(const QString &path, const QStringList &statements, const QString &name)
+{
+    sqlite3 *db = nullptr;
+    int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                             nullptr);
+    auto fail = [&](const QString &step) {
+        const QString message = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
+        sqlite3_close(db);
+        QFile::remove(path);
+        throw EDatabaseError(QStringLiteral("Could not create database '%1' (%2): %3").arg(name, step, message));
+    };
+    if (rc != SQLITE_OK)
+        fail(QStringLiteral("open"));
+    for (const QString &s : statements) {
+        rc = sqlite3_exec(db, s.toUtf8().constData(), nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK)
+            fail(s.section(u'(', 0, 0).trimmed());
+    }
+    if (sqlite3_close(db) != SQLITE_OK) {
+        QFile::remove(path);
+        throw EDatabaseError(QStringLiteral("Could not create database '%1' (close).").arg(name));
+    }
 }
 
 bool Connection::InTransaction() const { return m_db && !sqlite3_get_autocommit(m_db); }

@@ -11,6 +11,7 @@
 #include <QVariant>
 #include <QList>
 #include <functional>
+#include <optional>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -105,6 +106,16 @@ public:
     void SetBusyTimeout(int ms);
 
     sqlite3 *Handle() const;           // raises when not connected
+    // A statement on the open file, for the program's own reads; raises when not connected.
+    SqlStatement Prepare(const QString &sql) const { return SqlStatement(Handle(), sql); }
+    // The collating sequence a table's column is declared with ("BINARY" when none is named);
+    // nullopt when the table or the column does not exist.
+    std::optional<QString> ColumnCollation(const QString &table, const QString &column) const;
+    // Makes a new database file at path and runs statements on it, without the pragmas of an
+    // open connection. A failure removes the file and raises EDatabaseError
+    // "Could not create database '<name>' (<step>): <reason>", step "open", "close" or the
+    // failing statement's first words.
+    static void CreateFile(const QString &path, const QStringList &statements, const QString &name);
     // Between operator actions no statement may stay part-way through its rows: its read would pin
     // an old snapshot that a later write cannot leave (and that blocks a checkpoint). Each data
     // set that stopped part-way ends its read here and keeps the rows it holds; this runs when

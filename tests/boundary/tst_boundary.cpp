@@ -1,11 +1,10 @@
 // The handler boundary on its own: what escapes a handler reaches the installed sink once, with
-// its class and message; with no sink it is one line on stderr; nothing unwinds into Qt.
+// its class and message; with no sink it is one warning line; nothing unwinds into Qt.
 #include "platform/Exception.h"
 #include "platform/boundary/HandlerBoundary.h"
 
-#include <QTemporaryFile>
 #include <QtTest>
-#include <unistd.h>
+#include <functional>
 
 namespace {
 
@@ -15,22 +14,21 @@ signals:
     void Fired(int value);
 };
 
-// What a handler run inside the boundary writes to stderr.
-template <typename Body>
-QByteArray StderrOf(Body &&body)
+// The maintainer's warning lines that a handler run inside the boundary writes.
+QStringList WarningsOf(const std::function<void()> &body)
 {
-    QTemporaryFile file;
-    if (!file.open())
-        return "no temporary file";
-    std::fflush(stderr);
-    const int saved = dup(STDERR_FILENO);
-    dup2(file.handle(), STDERR_FILENO);
+    static QStringList *seen = nullptr;
+    QStringList lines;
+    seen = &lines;
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &,
+                                                                const QString &text) {
+        if (type == QtWarningMsg)
+            seen->append(text);
+    });
     body();
-    std::fflush(stderr);
-    dup2(saved, STDERR_FILENO);
-    close(saved);
-    file.seek(0);
-    return file.readAll();
+    qInstallMessageHandler(previous);
+    seen = nullptr;
+    return lines;
 }
 
 } // namespace
@@ -71,19 +69,19 @@ private slots:
         QVERIFY(after);  // the next handler of the signal still ran
     }
 
-    void withoutASinkOneLineGoesToStderr()
+    void withoutASinkOneWarningLine()
     {
-        const QByteArray before = StderrOf([] { RunHandler([] { throw EInOutError(QStringLiteral("no disk")); }); });
-        QCOMPARE(before, QByteArray("Error before the main window: EInOutError: no disk\n"));
+        const QStringList before = WarningsOf([] { RunHandler([] { throw EInOutError(QStringLiteral("no disk")); }); });
+        QCOMPARE(before, QStringList{QStringLiteral("Error before the main window: EInOutError: no disk")});
 
         int sunk = 0;
         SetExceptionSink([&sunk](const std::exception &) { ++sunk; });
-        const QByteArray during = StderrOf([] { RunHandler([] { throw EInOutError(QStringLiteral("no disk")); }); });
-        QCOMPARE(during, QByteArray());
+        const QStringList during = WarningsOf([] { RunHandler([] { throw EInOutError(QStringLiteral("no disk")); }); });
+        QCOMPARE(during, QStringList());
         QCOMPARE(sunk, 1);
 
         SetExceptionSink(nullptr);  // the main window gone
-        const QByteArray after = StderrOf([] { RunHandler([] { throw EInOutError(QStringLiteral("no disk")); }); });
+        const QStringList after = WarningsOf([] { RunHandler([] { throw EInOutError(QStringLiteral("no disk")); }); });
         QCOMPARE(after, before);
         QCOMPARE(sunk, 1);
     }

@@ -1,7 +1,8 @@
 // The data-access layer on real database files: opening, refusing bad files, tables, queries,
 // data sources and the grid model.
 #include "platform/Exception.h"
-#include "store/dataaccess/DataSet.h"
+#include "store/dataaccess/Query.h"
+#include "store/dataaccess/Table.h"
 #include "store/dataaccess/DataSetModel.h"
 #include "store/dataaccess/DataSource.h"
 #include "store/dataaccess/JetSql.h"
@@ -145,6 +146,10 @@ private slots:
     void numberingColumnMustBeTheRowId_data();
     void numberingColumnMustBeTheRowId();
     void tablesWithManyColumnsPost();
+    void columnCollationAsDeclared_data();
+    void columnCollationAsDeclared();
+    void createdFileHoldsItsStatementsOrNothing_data();
+    void createdFileHoldsItsStatementsOrNothing();
     void noReadOutlastsTheAction_data();
     void noReadOutlastsTheAction();
     void writesAfterAnOutsideCommitMidRead_data();
@@ -1179,6 +1184,65 @@ void TestDataAccess::numberingColumnMustBeTheRowId()
         QVERIFY2(e.Message().contains(QLatin1String("'DownLoad' is not an INTEGER PRIMARY KEY")), qPrintable(e.Message()));
     }
     QVERIFY(!db.downloads.Active());
+}
+
+void TestDataAccess::columnCollationAsDeclared_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QString>("collation");  // "-": none, the column does not exist
+    QTest::newRow("declared") << "Units" << "Serial" << "NOCASE";
+    QTest::newRow("declared, other case of names") << "units" << "SERIAL" << "NOCASE";
+    QTest::newRow("none declared") << "Units" << "Name" << "BINARY";
+    QTest::newRow("another sequence") << "Units" << "Note" << "RTRIM";
+    QTest::newRow("no such column") << "Units" << "Missing" << "-";
+    QTest::newRow("no such table") << "Nowhere" << "Serial" << "-";
+}
+
+void TestDataAccess::columnCollationAsDeclared()
+{
+    QFETCH(QString, table);
+    QFETCH(QString, column);
+    QFETCH(QString, collation);
+    Db db;
+    db.connection.Open();
+    db.connection.Execute(QStringLiteral("CREATE TABLE Units (Serial TEXT COLLATE NOCASE, Name TEXT, "
+                                         "Note TEXT COLLATE RTRIM)"));
+    const std::optional<QString> found = db.connection.ColumnCollation(table, column);
+    QCOMPARE(found.value_or(QStringLiteral("-")), collation);
+}
+
+void TestDataAccess::createdFileHoldsItsStatementsOrNothing_data()
+{
+    QTest::addColumn<QStringList>("statements");
+    QTest::addColumn<QString>("failure");  // empty: made
+    QTest::newRow("made") << QStringList{QStringLiteral("CREATE TABLE A (x)"), QStringLiteral("CREATE INDEX AX ON A (x)")}
+                          << QString();
+    QTest::newRow("a statement fails") << QStringList{QStringLiteral("CREATE TABLE A (x)"), QStringLiteral("CREATE TABLE A (y)")}
+                                       << QStringLiteral("Could not create database 'shown.mdb' (CREATE TABLE A): "
+                                                         "table A already exists");
+}
+
+void TestDataAccess::createdFileHoldsItsStatementsOrNothing()
+{
+    QFETCH(QStringList, statements);
+    QFETCH(QString, failure);
+    const QString path = DatabaseFixture::TempDir() + QStringLiteral("/made.mdb");
+    QFile::remove(path);
+    try {
+        Connection::CreateFile(path, statements, QStringLiteral("shown.mdb"));
+        QVERIFY2(failure.isEmpty(), "made a file whose statement failed");
+    } catch (const EDatabaseError &e) {
+        QCOMPARE(e.Message(), failure);
+        QVERIFY(!QFileInfo::exists(path));
+        return;
+    }
+    Connection made;
+    made.SetConnectionString(ConnectionStringFor(path));
+    made.Open();
+    QStringList tables;
+    made.GetTableNames(tables);
+    QCOMPARE(tables, QStringList{QStringLiteral("A")});
 }
 
 void TestDataAccess::tablesWithManyColumnsPost()

@@ -4,7 +4,7 @@
 #include "store/datawidgets/DBEdit.h"
 #include "store/datawidgets/DBNavigator.h"
 #include "store/datawidgets/GridView.h"
-#include "store/dataaccess/DataSet.h"
+#include "store/dataaccess/Table.h"
 #include "store/dataaccess/DataSetModel.h"
 #include "store/dataaccess/DataSource.h"
 #include "support/DatabaseFixture.h"

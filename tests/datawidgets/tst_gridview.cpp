@@ -4,6 +4,7 @@
 #include "platform/boundary/HandlerBoundary.h"
 #include "store/dataaccess/DataSetModel.h"
 #include "store/dataaccess/DataSource.h"
+#include "store/dataaccess/Query.h"
 #include "store/datawidgets/GridView.h"
 #include "support/DownloadTable.h"
 

@@ -7,7 +7,7 @@
 #include "reports/engine/ReportPreview.h"
 #include "reports/frxReport.h"
 #include "platform/Clock.h"
-#include "store/dataaccess/DataSet.h"
+#include "store/dataaccess/Query.h"
 #include "engine/PageTexts.h"
 #include "support/DatabaseFixture.h"
 

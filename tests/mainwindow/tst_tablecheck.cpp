@@ -169,6 +169,13 @@ private slots:
         Open(setup);
 
         ScriptedResponder dialogs;
+        // The operator's box names the table; the reason goes to the maintainer's warning line.
+        const QString failedBox = QStringLiteral("Error while trying to create table :- ");
+        for (const QString &m : std::as_const(messages))
+            if (m.startsWith(failedBox))
+                QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Table check, creating %1: "
+                                                                                     "EDatabaseError: .*%1.*exists")
+                                                                          .arg(m.mid(failedBox.size()))));
         QCOMPARE(MainFrm->TableCheckPart().AllTablesFound(), result);
 
         QCOMPARE(dialogs.Texts(), messages);

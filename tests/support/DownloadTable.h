@@ -1,7 +1,7 @@
 #pragma once
 // The download table on a fresh database, declared as the data module declares it, for the tests
 // of the data-access layer and of its widgets.
-#include "store/dataaccess/DataSet.h"
+#include "store/dataaccess/Table.h"
 #include "support/DatabaseFixture.h"
 
 #include <QDateTime>
