@@ -1,5 +1,5 @@
 // The report's date display format on every row: the shipped templates' "dd mmm yyyy hh:mm:am/pm"
-// through ReportFormat::FormatValue (the pattern compiled once, applied to each value), against Qt's
+// through Report::Format::FormatValue (the pattern compiled once, applied to each value), against Qt's
 // QLocale::toString with the same format in Qt's letters ("dd MMM yyyy hh:mm:ap"), which writes the
 // same text, on the same 100,000 values in the same run.
 // Run: build/bench/bench_datepattern --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
@@ -42,7 +42,7 @@ void BM_ReportDateFormat(benchmark::State &state)
         QElapsedTimer timer;
         timer.start();
         for (const QDateTime &v : Values())
-            size += ReportFormat::FormatValue(ReportFormat::Kind::DateTime, pattern, v, locale).size();
+            size += Report::Format::FormatValue(Report::Format::Kind::DateTime, pattern, v, locale).size();
         const double seconds = double(timer.nsecsElapsed()) / 1e9;
 
         state.SetIterationTime(seconds);
@@ -50,7 +50,7 @@ void BM_ReportDateFormat(benchmark::State &state)
         state.counters["bare_ns_per_value"] = bare * 1e9 / kValues;
         state.counters["ratio_vs_bare"] = seconds / bare;
         const QDateTime &first = Values().front();
-        if (size != bareSize || ReportFormat::FormatValue(ReportFormat::Kind::DateTime, pattern, first, locale) !=
+        if (size != bareSize || Report::Format::FormatValue(Report::Format::Kind::DateTime, pattern, first, locale) !=
                                     locale.toString(first, qtFormat))
             state.SkipWithError("the texts differ from Qt's");
     }

@@ -15,7 +15,7 @@ class DataSet;
 class Query;
 class SqlStatement;
 
-class DataSetReportSource : public ReportRowSource {
+class DataSetReportSource : public Report::RowSource {
 public:
     DataSetReportSource(QString userName, DataSet *dataSet);
     ~DataSetReportSource() override;

@@ -54,10 +54,10 @@ public:
     void SetVariable(const QString &Name, const QVariant &Value) override { m_engine.SetVariable(Name, Value); }
 
     // Report data sets, by their user names; the component does not own them.
-    void AddDataSet(ReportRowSource *dataSet) { m_engine.AddDataSet(dataSet); }
+    void AddDataSet(Report::RowSource *dataSet) { m_engine.AddDataSet(dataSet); }
     // A data module's report data set: its data source's data set as it is now, under its user name.
     void AddDataSet(ReportDataSet *DataSet) override;
-    void RemoveDataSet(ReportRowSource *dataSet) { m_engine.RemoveDataSet(dataSet); }
+    void RemoveDataSet(Report::RowSource *dataSet) { m_engine.RemoveDataSet(dataSet); }
 
     // Where the lines about skipped template content go (the error log).
     void SetLogSink(Report::LogSink sink) { m_engine.SetLogSink(std::move(sink)); }

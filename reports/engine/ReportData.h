@@ -5,9 +5,11 @@
 #include <QString>
 #include <QVariant>
 
-class ReportRowSource {
+namespace Report {
+
+class RowSource {
 public:
-    virtual ~ReportRowSource() = default;
+    virtual ~RowSource() = default;
     virtual QString UserName() const = 0;
     virtual void First() = 0;
     virtual void Next() = 0;
@@ -23,3 +25,5 @@ public:
     // holds beside the data set itself (a copy of the rows, statements) is let go.
     virtual void Release() {}
 };
+
+} // namespace Report

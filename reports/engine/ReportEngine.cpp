@@ -17,10 +17,10 @@ constexpr double kTextScale = 10.0;
 bool IsTitleItem(int band, int title) { return band == title && title >= 0; }
 
 // Applies the memo's highlights whose condition holds; false when one of them hides it.
-bool ApplyHighlights(const Memo &m, const ReportExpression::Scope &scope, QColor &fontColor, QColor &fill)
+bool ApplyHighlights(const Memo &m, const Expression::Scope &scope, QColor &fontColor, QColor &fill)
 {
     for (const Highlight &h : m.highlights) {
-        if (h.condition.isEmpty() || !ReportExpression::IsTrue(h.condition, scope))
+        if (h.condition.isEmpty() || !Expression::IsTrue(h.condition, scope))
             continue;
         if (!h.visible)
             return false;
@@ -105,19 +105,19 @@ void Engine::Clear()
     SetDefinition(Definition());
 }
 
-void Engine::AddDataSet(ReportRowSource *dataSet)
+void Engine::AddDataSet(RowSource *dataSet)
 {
     m_dataSets.insert(dataSet->UserName().toLower(), dataSet);
     BuildPageInfo();
 }
 
-void Engine::RemoveDataSet(ReportRowSource *dataSet)
+void Engine::RemoveDataSet(RowSource *dataSet)
 {
     m_dataSets.remove(dataSet->UserName().toLower());
     BuildPageInfo();
 }
 
-ReportRowSource *Engine::FindDataSet(const QString &userName) const
+RowSource *Engine::FindDataSet(const QString &userName) const
 {
     return m_dataSets.value(userName.toLower(), nullptr);
 }
@@ -226,11 +226,11 @@ QSizeF Engine::PaperSize(int page) const
     return QSizeF(p.paperWidth, p.paperHeight);
 }
 
-ReportExpression::Scope Engine::MakeScope(int page)
+Expression::Scope Engine::MakeScope(int page)
 {
-    ReportExpression::Scope s;
+    Expression::Scope s;
     s.field = [this](const QString &dataSet, const QString &field) -> QVariant {
-        ReportRowSource *ds = FindDataSet(dataSet);
+        RowSource *ds = FindDataSet(dataSet);
         if (!ds) {
             LogOnce(QStringLiteral("Report: unknown data set \"%1\"").arg(dataSet));
             return QVariant();
@@ -287,7 +287,7 @@ Engine::Step Engine::NextItem(Cursor &c, Item &out)
                 break;
             }
             const Section &s = info.sections[c.section];
-            ReportRowSource *ds = s.dataSet;
+            RowSource *ds = s.dataSet;
             if (!ds) {
                 LogOnce(QStringLiteral("Report: master data band \"%1\" names no known data set (\"%2\")")
                             .arg(page.bands[s.master].name, page.bands[s.master].dataSet));
@@ -315,7 +315,7 @@ Engine::Step Engine::NextItem(Cursor &c, Item &out)
             }
             c.row = ds->Position();
             for (int g = 0; g < levels; ++g) {
-                const QVariant v = ReportExpression::Evaluate(page.bands[s.headers[g]].condition, m_conditionScope);
+                const QVariant v = Expression::Evaluate(page.bands[s.headers[g]].condition, m_conditionScope);
                 if (c.groupOpen[g] && v == c.groupValues[g])
                     continue;
                 // A new group at level g ends the groups inside it as well.
@@ -324,7 +324,7 @@ Engine::Step Engine::NextItem(Cursor &c, Item &out)
                         c.queue << Item{s.footers[inner], c.lastRow};
                 for (int inner = g; inner < levels; ++inner) {
                     c.groupValues[inner] = inner == g ? v
-                        : ReportExpression::Evaluate(page.bands[s.headers[inner]].condition, m_conditionScope);
+                        : Expression::Evaluate(page.bands[s.headers[inner]].condition, m_conditionScope);
                     c.groupOpen[inner] = true;
                     c.queue << Item{s.headers[inner], c.row};
                 }
@@ -366,7 +366,7 @@ bool Engine::LayoutPage(Cursor &c, QVector<Placement> *out, const std::function<
     const Page &page = m_def->pages[tp];
     const PageInfo &info = m_info[size_t(tp)];
     const auto band = [&page](int i) -> const Band & { return page.bands[i]; };
-    const auto dataSetOf = [&info](int bandIndex) -> ReportRowSource * {
+    const auto dataSetOf = [&info](int bandIndex) -> RowSource * {
         for (const Section &s : info.sections)
             if (s.master == bandIndex || s.headers.contains(bandIndex) || s.footers.contains(bandIndex))
                 return s.dataSet;
@@ -465,7 +465,7 @@ void Engine::BeginPrepare()
 
 bool Engine::LayOutMore(const QDeadlineTimer &deadline, const Progress &progress)
 {
-    ReportRowSource *main = nullptr;
+    RowSource *main = nullptr;
     for (const PageInfo &info : m_info)
         for (const Section &s : info.sections)
             if (!main && s.dataSet)
@@ -487,7 +487,7 @@ bool Engine::LayOutMore(const QDeadlineTimer &deadline, const Progress &progress
 
 void Engine::ReleaseData()
 {
-    for (ReportRowSource *ds : std::as_const(m_dataSets))
+    for (RowSource *ds : std::as_const(m_dataSets))
         ds->Release();
 }
 
@@ -503,15 +503,15 @@ QVector<Placement> Engine::PagePlacements(int page)
 
 QString Engine::ShowValue(const Memo &memo, const QVariant &value) const
 {
-    if (memo.formatKind != ReportFormat::Kind::Text && !memo.formatString.isEmpty())
-        return ReportFormat::FormatValue(memo.formatKind, memo.formatString, value);
+    if (memo.formatKind != Format::Kind::Text && !memo.formatString.isEmpty())
+        return Format::FormatValue(memo.formatKind, memo.formatString, value);
     switch (value.metaType().id()) {
     case QMetaType::QDate:
         return QLocale().toString(value.toDate(), QLocale::ShortFormat);
     case QMetaType::QTime:
-        return ReportFormat::FormatDateTime(QDateTime(QDate(2000, 1, 1), value.toTime()), QStringLiteral("hh:nn:ss"));
+        return Format::FormatDateTime(QDateTime(QDate(2000, 1, 1), value.toTime()), QStringLiteral("hh:nn:ss"));
     default:
-        return ReportFormat::PlainText(value);
+        return Format::PlainText(value);
     }
 }
 
@@ -519,7 +519,7 @@ void Engine::DrawPage(QPainter &painter, int page)
 {
     if (page < 0 || page >= PageCount() || m_info.empty())
         return;
-    const ReportExpression::Scope scope = MakeScope(page);
+    const Expression::Scope scope = MakeScope(page);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
@@ -530,9 +530,9 @@ void Engine::DrawPage(QPainter &painter, int page)
     painter.restore();
 }
 
-void Engine::DrawBand(QPainter &painter, const Placement &pl, const ReportExpression::Scope &scope)
+void Engine::DrawBand(QPainter &painter, const Placement &pl, const Expression::Scope &scope)
 {
-    ReportRowSource *ds = pl.row >= 0 ? pl.dataSet : nullptr;
+    RowSource *ds = pl.row >= 0 ? pl.dataSet : nullptr;
     const bool moved = ds && !ds->Eof() && ds->Position() != pl.row;
     const qint64 layoutRow = ds && !ds->Eof() ? ds->Position() : -1;
     if (ds)
@@ -544,7 +544,7 @@ void Engine::DrawBand(QPainter &painter, const Placement &pl, const ReportExpres
         ds->Seek(layoutRow);   // back where the layout reads on
 }
 
-void Engine::DrawObject(QPainter &p, const Object &o, const QPointF &origin, const ReportExpression::Scope &scope)
+void Engine::DrawObject(QPainter &p, const Object &o, const QPointF &origin, const Expression::Scope &scope)
 {
     if (!o.visible)
         return;
@@ -609,9 +609,9 @@ const QFont &Engine::MemoFont(const Memo &m, const QPaintDevice *device)
     return *m_memoFonts.insert(&m, device ? QFont(f, device) : f);
 }
 
-void Engine::DrawMemo(QPainter &p, const Memo &m, const QRectF &r, const ReportExpression::Scope &scope, QColor fontColor)
+void Engine::DrawMemo(QPainter &p, const Memo &m, const QRectF &r, const Expression::Scope &scope, QColor fontColor)
 {
-    const QString text = ReportExpression::Expand(m.text, scope, [this, &m](const QVariant &v) { return ShowValue(m, v); });
+    const QString text = Expression::Expand(m.text, scope, [this, &m](const QVariant &v) { return ShowValue(m, v); });
     if (text.isEmpty())
         return;
     const QFont &font = MemoFont(m, p.device());

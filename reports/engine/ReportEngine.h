@@ -24,7 +24,7 @@ namespace Report {
 // One band as laid out on a page.
 struct Placement {
     const Band *band = nullptr;
-    ReportRowSource *dataSet = nullptr;   // the master data set the band belongs to, if any
+    RowSource *dataSet = nullptr;       // the master data set the band belongs to, if any
     double top = 0;                     // mm from the paper's top edge
     double left = 0;                    // mm from the paper's left edge
     qint64 row = -1;                    // the data set's position the band shows
@@ -46,9 +46,9 @@ public:
     const Definition &GetDefinition() const { return *m_def; }
     void Clear();
 
-    void AddDataSet(ReportRowSource *dataSet);
-    void RemoveDataSet(ReportRowSource *dataSet);
-    ReportRowSource *FindDataSet(const QString &userName) const;
+    void AddDataSet(RowSource *dataSet);
+    void RemoveDataSet(RowSource *dataSet);
+    RowSource *FindDataSet(const QString &userName) const;
 
     // Sets a variable by name; one the definition lacks is added.
     void SetVariable(const QString &name, const QVariant &value);
@@ -85,7 +85,7 @@ private:
     // Group headers above a master data band and group footers below it belong to it.
     struct Section {
         int master = -1;
-        ReportRowSource *dataSet = nullptr;
+        RowSource *dataSet = nullptr;
         QVector<int> headers;   // outer to inner
         QVector<int> footers;   // per header level, -1 when that group has none
     };
@@ -123,17 +123,17 @@ private:
     // Lays one page out from c; each band placed goes to out and to onPlace, which may read its
     // row while the layout stands there.
     bool LayoutPage(Cursor &c, QVector<Placement> *out, const std::function<void(const Placement &)> &onPlace = {});
-    void DrawBand(QPainter &painter, const Placement &pl, const ReportExpression::Scope &scope);
+    void DrawBand(QPainter &painter, const Placement &pl, const Expression::Scope &scope);
     void SeekCursor(const Cursor &c);
-    ReportExpression::Scope MakeScope(int page);
+    Expression::Scope MakeScope(int page);
     QString ShowValue(const Memo &memo, const QVariant &value) const;
     void LogOnce(const QString &line);
-    void DrawObject(QPainter &p, const Object &o, const QPointF &origin, const ReportExpression::Scope &scope);
-    void DrawMemo(QPainter &p, const Memo &m, const QRectF &r, const ReportExpression::Scope &scope, QColor fontColor);
+    void DrawObject(QPainter &p, const Object &o, const QPointF &origin, const Expression::Scope &scope);
+    void DrawMemo(QPainter &p, const Memo &m, const QRectF &r, const Expression::Scope &scope, QColor fontColor);
 
     std::unique_ptr<Definition> m_def;
     std::vector<PageInfo> m_info;
-    QHash<QString, ReportRowSource *> m_dataSets;   // lower-cased user names
+    QHash<QString, RowSource *> m_dataSets;   // lower-cased user names
     QVector<Variable> m_variables;
     LogSink m_log;
     QSet<QString> m_logged;
@@ -141,7 +141,7 @@ private:
     Cursor m_counter;               // where the count goes on: the start of the page after the last known
     bool m_countKnown = false;
     QDateTime m_printMoment;
-    ReportExpression::Scope m_conditionScope;
+    Expression::Scope m_conditionScope;
     QHash<const Memo *, QFont> m_memoFonts;
     int m_memoFontDpi = -1;
 };

@@ -5,7 +5,7 @@
 #include <QDateTime>
 #include <cmath>
 
-namespace ReportExpression {
+namespace Report::Expression {
 namespace {
 
 class Parser {
@@ -229,4 +229,4 @@ QString Expand(const QString &text, const Scope &scope, const std::function<QStr
     return out;
 }
 
-} // namespace ReportExpression
+} // namespace Report::Expression

@@ -7,7 +7,7 @@
 #include <QVariant>
 #include <functional>
 
-namespace ReportExpression {
+namespace Report::Expression {
 
 // Answers names: fields of data sets, and variables (the engine's Date, Time, Page, TotalPages
 // and the report's own). An unknown name gives an invalid QVariant.
@@ -30,4 +30,4 @@ QString Expand(const QString &text, const Scope &scope, const std::function<QStr
 // number is real; invalid for text that is no finite number ("nan", "inf", "12abc").
 QVariant NumberValue(const QString &text);
 
-} // namespace ReportExpression
+} // namespace Report::Expression

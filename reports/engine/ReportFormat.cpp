@@ -6,7 +6,7 @@
 #include <cmath>
 #include <deque>
 
-namespace ReportFormat {
+namespace Report::Format {
 namespace {
 
 // A report formats the same few patterns on every row: each is compiled once per thread.
@@ -206,4 +206,4 @@ QString FormatValue(Kind kind, const QString &pattern, const QVariant &value, co
     return PlainText(value);
 }
 
-} // namespace ReportFormat
+} // namespace Report::Format

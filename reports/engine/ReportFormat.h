@@ -6,7 +6,7 @@
 #include <QString>
 #include <QVariant>
 
-namespace ReportFormat {
+namespace Report::Format {
 
 enum class Kind { Text, Numeric, DateTime, Boolean };
 
@@ -35,4 +35,4 @@ QString PlainText(const QVariant &value);
 // Reads a value as a date-time: a date-time, a date, an OLE date number or stored text.
 QDateTime ToDateTime(const QVariant &value);
 
-} // namespace ReportFormat
+} // namespace Report::Format

@@ -197,9 +197,9 @@ private:
     {
         try {
             if (memoText)
-                ReportExpression::Expand(expression, {}, [](const QVariant &) { return QString(); });
+                Expression::Expand(expression, {}, [](const QVariant &) { return QString(); });
             else
-                ReportExpression::Evaluate(expression, {});
+                Expression::Evaluate(expression, {});
         } catch (const EReportError &e) {
             Fail(QStringLiteral("%1: %2").arg(m_where, e.Message()));
         }
@@ -265,7 +265,7 @@ private:
     static QVariant VariableValue(const QString &text)
     {
         const QString t = text.trimmed();
-        if (const QVariant n = ReportExpression::NumberValue(t); n.isValid())
+        if (const QVariant n = Expression::NumberValue(t); n.isValid())
             return n;
         if (t.size() >= 2 && t.startsWith(u'\'') && t.endsWith(u'\''))
             return t.mid(1, t.size() - 2);
@@ -395,16 +395,16 @@ private:
         m.wordWrap = Flag(a, "WordWrap", true);
         m.formatString = Attr(a, "DisplayFormat.FormatStr");
         const QString kind = Attr(a, "DisplayFormat.Kind", QStringLiteral("fkText"));
-        m.formatKind = kind == QLatin1String("fkNumeric")    ? ReportFormat::Kind::Numeric
-                       : kind == QLatin1String("fkDateTime") ? ReportFormat::Kind::DateTime
-                       : kind == QLatin1String("fkBoolean")  ? ReportFormat::Kind::Boolean
-                                                             : ReportFormat::Kind::Text;
-        if (m.formatKind == ReportFormat::Kind::Numeric) {
-            const QString bounded = ReportFormat::BoundedFloatPattern(m.formatString);
+        m.formatKind = kind == QLatin1String("fkNumeric")    ? Format::Kind::Numeric
+                       : kind == QLatin1String("fkDateTime") ? Format::Kind::DateTime
+                       : kind == QLatin1String("fkBoolean")  ? Format::Kind::Boolean
+                                                             : Format::Kind::Text;
+        if (m.formatKind == Format::Kind::Numeric) {
+            const QString bounded = Format::BoundedFloatPattern(m.formatString);
             if (bounded != m.formatString && m_log)
                 m_log(QStringLiteral("Report template \"%1\": %2: display format \"%3\" asks for more than %4 characters, \"%5\" used")
                           .arg(QFileInfo(m_source).fileName(), m_where, m.formatString)
-                          .arg(ReportFormat::kMaxFormatField)
+                          .arg(Format::kMaxFormatField)
                           .arg(bounded));
             m.formatString = bounded;
         }

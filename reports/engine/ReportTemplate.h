@@ -58,7 +58,7 @@ struct Memo {
     Font font;
     Qt::Alignment align = Qt::AlignLeft | Qt::AlignTop;
     bool wordWrap = true;
-    ReportFormat::Kind formatKind = ReportFormat::Kind::Text;
+    Format::Kind formatKind = Format::Kind::Text;
     QString formatString;
     QVector<Highlight> highlights;
 };

@@ -25,7 +25,7 @@
 namespace {
 
 // Rows held by the test; the engine sees them only through the narrow interface.
-class RowsDataSet : public ReportRowSource {
+class RowsDataSet : public Report::RowSource {
 public:
     RowsDataSet(QString name, QStringList fields, QVector<QVariantList> rows)
         : m_name(std::move(name)), m_fields(std::move(fields)), m_rows(std::move(rows)) {}
@@ -260,7 +260,7 @@ private slots:
         QCOMPARE(o[0].frame.lines, int(Report::Frame::Bottom));
         QCOMPARE(o[0].frame.color, QColor(128, 128, 128));
         QCOMPARE(o[0].fill, QColor(0, 0, 255));   // blue-green-red order
-        QCOMPARE(memo.formatKind, ReportFormat::Kind::Numeric);
+        QCOMPARE(memo.formatKind, Report::Format::Kind::Numeric);
         QCOMPARE(memo.formatString, QStringLiteral("%2.2ft"));
         QCOMPARE(memo.highlights.size(), 2);
         QCOMPARE(memo.highlights[0].fontColor, QColor(255, 0, 0));
@@ -687,8 +687,8 @@ private slots:
     {
         QTest::addColumn<int>("depth");
         QTest::addColumn<bool>("refused");
-        QTest::newRow("at the bound") << ReportExpression::kMaxNesting << false;
-        QTest::newRow("one past the bound") << ReportExpression::kMaxNesting + 1 << true;
+        QTest::newRow("at the bound") << Report::Expression::kMaxNesting << false;
+        QTest::newRow("one past the bound") << Report::Expression::kMaxNesting + 1 << true;
         QTest::newRow("5,000 levels") << 5000 << true;
         QTest::newRow("50,000 levels") << 50000 << true;
     }
@@ -698,9 +698,9 @@ private slots:
         QFETCH(bool, refused);
         const QString expression = QString(depth, u'(') + QStringLiteral("1 = 1") + QString(depth, u')');
         if (refused)
-            QVERIFY_THROWS_EXCEPTION(EReportError, ReportExpression::Evaluate(expression, {}));
+            QVERIFY_THROWS_EXCEPTION(EReportError, Report::Expression::Evaluate(expression, {}));
         else
-            QVERIFY(ReportExpression::IsTrue(expression, {}));
+            QVERIFY(Report::Expression::IsTrue(expression, {}));
 
         // In a template it is refused when the template is read, naming the template and the place.
         const QString quoted = expression.toHtmlEscaped().replace(u'"', QLatin1String("&quot;"));

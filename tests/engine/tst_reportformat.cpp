@@ -36,7 +36,7 @@ private slots:
         QFETCH(QString, pattern);
         QFETCH(QDateTime, value);
         QFETCH(QString, expected);
-        QCOMPARE(ReportFormat::FormatDateTime(value, pattern, QLocale::c()), expected);
+        QCOMPARE(Report::Format::FormatDateTime(value, pattern, QLocale::c()), expected);
     }
 
     void numbers_data()
@@ -72,7 +72,7 @@ private slots:
         QFETCH(QString, pattern);
         QFETCH(double, value);
         QFETCH(QString, expected);
-        QCOMPARE(ReportFormat::FormatFloat(pattern, value, QLocale::c()), expected);
+        QCOMPARE(Report::Format::FormatFloat(pattern, value, QLocale::c()), expected);
     }
 
     void boundedPatterns_data()
@@ -91,7 +91,7 @@ private slots:
     {
         QFETCH(QString, pattern);
         QFETCH(QString, expected);
-        QCOMPARE(ReportFormat::BoundedFloatPattern(pattern), expected);
+        QCOMPARE(Report::Format::BoundedFloatPattern(pattern), expected);
     }
 
     void values_data()
@@ -100,23 +100,23 @@ private slots:
         QTest::addColumn<QString>("pattern");
         QTest::addColumn<QVariant>("value");
         QTest::addColumn<QString>("expected");
-        const int dt = int(ReportFormat::Kind::DateTime);
-        const int num = int(ReportFormat::Kind::Numeric);
+        const int dt = int(Report::Format::Kind::DateTime);
+        const int num = int(Report::Format::Kind::Numeric);
         QTest::newRow("null shows nothing") << dt << "dd mmm yyyy" << QVariant() << "";
         QTest::newRow("stored date text") << dt << "dd mmm yyyy hh:mm:am/pm" << QVariant("2020-01-05 13:07:00") << "05 Jan 2020 01:07:pm";
         QTest::newRow("OLE date number") << dt << "dd mmm yyyy hh:nn" << QVariant(43835.5) << "05 Jan 2020 12:00";
         QTest::newRow("text under date format") << dt << "dd mmm yyyy" << QVariant("n/a") << "n/a";
         QTest::newRow("number from text") << num << "%2.2ft" << QVariant("12.5") << "12.50t";
         QTest::newRow("text under number format") << num << "%2.2ft" << QVariant("GRAVEL") << "GRAVEL";
-        QTest::newRow("boolean words") << int(ReportFormat::Kind::Boolean) << "No,Yes" << QVariant(true) << "Yes";
-        QTest::newRow("plain whole double") << int(ReportFormat::Kind::Text) << "" << QVariant(3.0) << "3";
+        QTest::newRow("boolean words") << int(Report::Format::Kind::Boolean) << "No,Yes" << QVariant(true) << "Yes";
+        QTest::newRow("plain whole double") << int(Report::Format::Kind::Text) << "" << QVariant(3.0) << "3";
         QTest::newRow("date of 1e300") << dt << "dd/mm/yyyy" << QVariant(1e300) << "1e+300";
         QTest::newRow("date of -1e300") << dt << "dd/mm/yyyy" << QVariant(-1e300) << "-1e+300";
         QTest::newRow("date of NaN") << dt << "dd/mm/yyyy" << QVariant(qQNaN()) << "nan";
         QTest::newRow("date of text 1e300") << dt << "dd/mm/yyyy" << QVariant("1e300") << "1e300";
         QTest::newRow("last OLE day") << dt << "dd/mm/yyyy" << QVariant(2958465.5) << "31/12/9999";
         QTest::newRow("first OLE day") << dt << "dd/mm/yyyy" << QVariant(-657434.0) << "01/01/0100";
-        QTest::newRow("plain date-time") << int(ReportFormat::Kind::Text) << "" << QVariant(QDateTime(QDate(2020, 1, 5), QTime(6, 0))) << "2020-01-05 06:00:00";
+        QTest::newRow("plain date-time") << int(Report::Format::Kind::Text) << "" << QVariant(QDateTime(QDate(2020, 1, 5), QTime(6, 0))) << "2020-01-05 06:00:00";
     }
     void values()
     {
@@ -124,7 +124,7 @@ private slots:
         QFETCH(QString, pattern);
         QFETCH(QVariant, value);
         QFETCH(QString, expected);
-        QCOMPARE(ReportFormat::FormatValue(ReportFormat::Kind(kind), pattern, value, QLocale::c()), expected);
+        QCOMPARE(Report::Format::FormatValue(Report::Format::Kind(kind), pattern, value, QLocale::c()), expected);
     }
 };
 

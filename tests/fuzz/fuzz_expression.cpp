@@ -55,30 +55,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const QString pattern = newline < 0 ? text : text.left(newline);
     const QString expression = newline < 0 ? QString() : text.mid(newline + 1);
 
-    ReportExpression::Scope scope;
+    Report::Expression::Scope scope;
     scope.field = [](const QString &dataSet, const QString &field) {
         return Values()[int((qHash(dataSet) ^ qHash(field)) % quint64(Values().size()))];
     };
     scope.variable = [](const QString &name) { return Values()[int(qHash(name) % quint64(Values().size()))]; };
     try {
-        ReportExpression::Evaluate(expression, scope);
-        ReportExpression::IsTrue(expression, scope);
-        ReportExpression::Expand(expression, scope, [](const QVariant &v) { return ReportFormat::PlainText(v); });
+        Report::Expression::Evaluate(expression, scope);
+        Report::Expression::IsTrue(expression, scope);
+        Report::Expression::Expand(expression, scope, [](const QVariant &v) { return Report::Format::PlainText(v); });
     } catch (const EReportError &e) {
         FUZZ_CHECK(e.Message().startsWith(QLatin1String("expression nested deeper than")));
     }
-    const QVariant number = ReportExpression::NumberValue(pattern);
+    const QVariant number = Report::Expression::NumberValue(pattern);
     FUZZ_CHECK(!number.isValid() || number.metaType().id() == QMetaType::LongLong || std::isfinite(number.toDouble()));
 
-    const QString bounded = ReportFormat::BoundedFloatPattern(pattern);
-    FUZZ_CHECK(ReportFormat::BoundedFloatPattern(bounded) == bounded);
+    const QString bounded = Report::Format::BoundedFloatPattern(pattern);
+    FUZZ_CHECK(Report::Format::BoundedFloatPattern(bounded) == bounded);
     FUZZ_CHECK(bounded.size() <= pattern.size());
     for (const QLocale &locale : {QLocale::c(), QLocale(QLocale::German)}) {
         for (const QVariant &v : Values()) {
-            for (ReportFormat::Kind kind : {ReportFormat::Kind::Text, ReportFormat::Kind::Numeric,
-                                            ReportFormat::Kind::DateTime, ReportFormat::Kind::Boolean})
-                FUZZ_CHECK(ReportFormat::FormatValue(kind, pattern, v, locale).size() <= Limit(pattern) + 64);
-            const QDateTime dt = ReportFormat::ToDateTime(v);
+            for (Report::Format::Kind kind : {Report::Format::Kind::Text, Report::Format::Kind::Numeric,
+                                              Report::Format::Kind::DateTime, Report::Format::Kind::Boolean})
+                FUZZ_CHECK(Report::Format::FormatValue(kind, pattern, v, locale).size() <= Limit(pattern) + 64);
+            const QDateTime dt = Report::Format::ToDateTime(v);
             FUZZ_CHECK(!dt.isValid() || (dt.date().year() >= 100 && dt.date().year() <= 9999) ||
                        v.metaType().id() == QMetaType::QDateTime || v.metaType().id() == QMetaType::QDate);
         }

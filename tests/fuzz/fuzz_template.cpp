@@ -17,7 +17,7 @@ namespace {
 
 // Every field exists; its value depends on the field's name and the row, so a template meets
 // numbers no integer holds, NaN, stored dates and text in any field.
-class AwkwardRows : public ReportRowSource {
+class AwkwardRows : public Report::RowSource {
 public:
     explicit AwkwardRows(QString name) : m_name(std::move(name)) {}
     QString UserName() const override { return m_name; }

@@ -63,7 +63,7 @@ QByteArray ShippedTemplate(const char *name)
 
 // Rows of numbers 1..count under the field "N"; reading fails, as a lost database would, once
 // failing is set.
-class FailingRows : public ReportRowSource {
+class FailingRows : public Report::RowSource {
 public:
     explicit FailingRows(int count) : m_count(count) {}
     bool failing = false;
