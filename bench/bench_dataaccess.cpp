@@ -22,6 +22,11 @@
 #include <sqlite3.h>
 #include <vector>
 
+namespace JetSql = DataAccess::JetSql;
+using DataAccess::Connection;
+using DataAccess::DataSet;
+using DataAccess::Query;
+
 namespace {
 
 using BenchLargeDatabase::File;

@@ -35,6 +35,8 @@
 #include <unistd.h>
 #include <vector>
 
+using DataAccess::Table;
+
 namespace {
 
 constexpr int kRecords = 100000;

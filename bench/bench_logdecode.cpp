@@ -12,6 +12,8 @@
 #include <map>
 #include <string>
 
+namespace JetSql = DataAccess::JetSql;
+
 namespace {
 
 constexpr int Records = 100000;

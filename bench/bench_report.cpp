@@ -33,6 +33,9 @@
 #include <memory>
 #include <sqlite3.h>
 
+using DataAccess::Connection;
+using DataAccess::Query;
+
 namespace {
 
 const char *kAllUnits =

@@ -23,6 +23,9 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+using DataAccess::Field;
+using DataAccess::Query;
+
 namespace {
 
 using BenchLargeDatabase::kBatchRows;

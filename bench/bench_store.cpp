@@ -24,6 +24,8 @@
 #include <cstdio>
 #include <vector>
 
+using DataAccess::Table;
+
 namespace {
 
 constexpr int kRows = 100000;

@@ -9,6 +9,10 @@
 #include <QCryptographicHash>
 #include <QScopeGuard>
 
+using DataAccess::Connection;
+using DataAccess::SqlStatement;
+using DataAccess::Table;
+
 BatchRowFields::BatchRowFields(Table &table)
     : DateTime(table.FieldByName(QStringLiteral("DateTime"))),
       EndDateTime(table.FieldByName(QStringLiteral("EndDateTime"))),

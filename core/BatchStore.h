@@ -8,22 +8,21 @@
 
 #include <optional>
 
-class Field;
-class Table;
+namespace DataAccess { class Field; class Table; }
 class TdmDataBase;
 
 // The event-table columns a batch row fills, looked up once for the rows of a file. A table's
 // declared fields live as long as the table; the lookup raises for a missing column.
 struct BatchRowFields {
-    explicit BatchRowFields(Table &table);
-    Field *DateTime, *EndDateTime, *DownLoad, *StartWeight, *TotalWeight, *NoOfBuckets, *Product, *TruckID;
+    explicit BatchRowFields(DataAccess::Table &table);
+    DataAccess::Field *DateTime, *EndDateTime, *DownLoad, *StartWeight, *TotalWeight, *NoOfBuckets, *Product, *TruckID;
 };
 
 // Appends row to table (which must be open) under the download key and posts it. A row that
 // fails part way is cancelled, so no later move or close posts it half filled; the error goes on.
-void AppendBatchRow(Table &table, qint64 download, const BatchRow &row);
+void AppendBatchRow(DataAccess::Table &table, qint64 download, const BatchRow &row);
 // The same with the columns already looked up in that table.
-void AppendBatchRow(Table &table, const BatchRowFields &fields, qint64 download, const BatchRow &row);
+void AppendBatchRow(DataAccess::Table &table, const BatchRowFields &fields, qint64 download, const BatchRow &row);
 
 // The reader's store steps into the data module: each complete batch becomes an event-table row
 // under the current download row, only inside the file's transaction (a row outside it raises
@@ -38,7 +37,7 @@ protected:
     TdmDataBase &m_db;
 
 private:
-    Table *m_fieldsOf = nullptr;   // the table m_fields were looked up in
+    DataAccess::Table *m_fieldsOf = nullptr;   // the table m_fields were looked up in
     std::optional<BatchRowFields> m_fields;
 };
 

@@ -6,6 +6,9 @@
 #include <QPalette>
 #include <QWidget>
 
+using DataAccess::DataSetModel;
+using DataAccess::DataSource;
+
 DBGridModel::DBGridModel(DataSource *source, QWidget *form) : DataSetModel(source, form), m_form(form) {}
 
 QVariant DBGridModel::data(const QModelIndex &index, int role) const

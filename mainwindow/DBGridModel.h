@@ -9,11 +9,11 @@
 
 class QWidget;
 
-class DBGridModel : public DataSetModel {
+class DBGridModel : public DataAccess::DataSetModel {
     Q_OBJECT
 public:
     // form gives the palette of the fixed column and owns the model.
-    DBGridModel(DataSource *source, QWidget *form);
+    DBGridModel(DataAccess::DataSource *source, QWidget *form);
 
     QVariant data(const QModelIndex &index, int role) const override;
     bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
@@ -22,7 +22,7 @@ protected:
     virtual QVariant CellData(const QModelIndex &index, int role) const;
     virtual bool SetCell(const QModelIndex &index, const QVariant &value, int role)
     {
-        return DataSetModel::setData(index, value, role);
+        return DataAccess::DataSetModel::setData(index, value, role);
     }
     QWidget *Form() const { return m_form; }
 

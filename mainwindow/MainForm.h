@@ -16,8 +16,7 @@
 #include <exception>
 #include <memory>
 
-class DataSetModel;
-class DataSource;
+namespace DataAccess { class DataSetModel; class DataSource; }
 class FileListPage;
 class HidLinkPage;
 class LogImportPage;
@@ -64,8 +63,8 @@ public:
     QTimer *USBConnectTimer = nullptr;
     QTimer *USBQueryTimer = nullptr;
     QTimer *ClrLogTimer = nullptr;
-    DataSource *MainDBGridDS = nullptr;        // the viewer grid's data set tells the view in force
-    DataSetModel *MainDBGridModel = nullptr;
+    DataAccess::DataSource *MainDBGridDS = nullptr;        // the viewer grid's data set tells the view in force
+    DataAccess::DataSetModel *MainDBGridModel = nullptr;
 
     QString AppPath;                // program folder with its trailing separator
     bool USBAttached = false;
@@ -111,8 +110,8 @@ public:
     QString USBFat;
     QString SourceFile;
     // ---- unit register (UnitRegisterPage), settings page (SettingsPage), recently-used files
-    DataSource *UnitRegisterDS = nullptr;
-    DataSetModel *UnitRegisterModel = nullptr;
+    DataAccess::DataSource *UnitRegisterDS = nullptr;
+    DataAccess::DataSetModel *UnitRegisterModel = nullptr;
     QFileDialog *RegistryBrowse = nullptr;
     TadpMRU *adpMRU1 = nullptr;
     // Only the batch count NumEvents, from the batch table.

@@ -25,6 +25,8 @@
 #include <QTimer>
 #include <QWindow>
 
+using DataAccess::Table;
+
 namespace {
 
 QString ProgramFolder()

@@ -15,6 +15,8 @@
 #include <QFileDialog>
 #include <QHeaderView>
 
+using DataAccess::Connection;
+
 namespace {
 
 // A setting as the grid shows it: booleans as "True" / "False", an empty variant as "".

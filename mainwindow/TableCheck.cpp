@@ -9,6 +9,11 @@
 
 #include <QTextEdit>
 
+using DataAccess::DataSet;
+using DataAccess::Query;
+using DataAccess::Table;
+using enum DataAccess::FieldType;
+
 TableCheck::TableCheck(TMainFrm &form) : m_form(form), ui(form.ui.get()) {}
 
 void TableCheck::ListTableNames()

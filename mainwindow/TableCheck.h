@@ -2,7 +2,7 @@
 // The table check at start-up, and the field and table checks kept beside it.
 #include <QString>
 
-class DataSet;
+namespace DataAccess { class DataSet; }
 class TMainFrm;
 namespace Ui {
 class TMainFrm;
@@ -16,7 +16,7 @@ public:
     // left in the form's UnfoundTable. Created is set when a table was created.
     bool AllTablesFound(bool *created = nullptr);
     bool AllFieldsFound();
-    static void AddAllFields(DataSet *dataSet);
+    static void AddAllFields(DataAccess::DataSet *dataSet);
     bool ExtraTablesFound();
 
 private:

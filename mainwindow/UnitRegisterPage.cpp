@@ -14,6 +14,11 @@
 
 #include <QHeaderView>
 
+using DataAccess::DataSet;
+using DataAccess::DataSource;
+using DataAccess::Field;
+using DataAccess::Table;
+
 namespace {
 
 // The register's grid: the serial number right-aligned, no header texts, and a changed row

@@ -17,6 +17,14 @@
 #include <QScopeGuard>
 #include <QTableView>
 
+using DataAccess::DataSet;
+using DataAccess::DataSetModel;
+using DataAccess::DataSource;
+using DataAccess::Field;
+using DataAccess::Query;
+using DataAccess::Table;
+using enum DataAccess::FieldType;
+
 namespace {
 
 // The grid's model: float columns are shown through EventDBGridGetFloatFormat.

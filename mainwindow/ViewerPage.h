@@ -4,8 +4,7 @@
 #include <QString>
 #include <cstdint>
 
-class DataSetModel;
-class DataSource;
+namespace DataAccess { class DataSetModel; class DataSource; }
 class TMainFrm;
 namespace Ui {
 class TMainFrm;

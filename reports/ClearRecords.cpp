@@ -10,6 +10,10 @@
 
 #include <QApplication>
 
+namespace JetSql = DataAccess::JetSql;
+using DataAccess::Query;
+using DataAccess::Table;
+
 TClearRecrds *ClearRecrds = nullptr;
 
 namespace RecordClearing {

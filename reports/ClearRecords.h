@@ -5,7 +5,7 @@
 #include <QString>
 #include <memory>
 
-class Query;
+namespace DataAccess { class Query; }
 
 namespace Ui {
 class TClearRecrds;
@@ -17,11 +17,11 @@ namespace RecordClearing {
 // The day of a picker in the "yyyy/MM/dd" form that FORMAT gives the stored dates.
 QString DayText(const QDate &day);
 // Deletes the batch rows that started on a day from From to To; returns the rows deleted.
-qint64 DeleteBatchRows(Query &query, const QString &From, const QString &To);
+qint64 DeleteBatchRows(DataAccess::Query &query, const QString &From, const QString &To);
 // Deletes every download that has no batch row left, whatever its date; returns the rows deleted.
-qint64 DeleteDownloadsWithoutBatches(Query &query);
+qint64 DeleteDownloadsWithoutBatches(DataAccess::Query &query);
 // Deletes the downloads imported on a day from From to To (used only by DeleteRecords).
-qint64 DeleteDownloadsImported(Query &query, const QString &From, const QString &To);
+qint64 DeleteDownloadsImported(DataAccess::Query &query, const QString &From, const QString &To);
 }
 
 class TClearRecrds : public QDialog {

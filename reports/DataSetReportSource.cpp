@@ -7,6 +7,13 @@
 #include <QStringList>
 #include <QtGlobal>
 
+using DataAccess::Connection;
+using DataAccess::DataSet;
+using DataAccess::Field;
+using DataAccess::Query;
+using DataAccess::SqlStatement;
+using enum DataAccess::FieldType;
+
 namespace {
 
 // The declared type that reads back as the same field type, so dates stay dates in the copy.

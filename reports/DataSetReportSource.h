@@ -10,18 +10,15 @@
 #include <QPointer>
 #include <memory>
 
-class Connection;
-class DataSet;
-class Query;
-class SqlStatement;
+namespace DataAccess { class Connection; class DataSet; class Query; class SqlStatement; }
 
 class DataSetReportSource : public Report::RowSource {
 public:
-    DataSetReportSource(QString userName, DataSet *dataSet);
+    DataSetReportSource(QString userName, DataAccess::DataSet *dataSet);
     ~DataSetReportSource() override;
 
     QString UserName() const override { return m_userName; }
-    DataSet *Source() const { return m_dataSet; }
+    DataAccess::DataSet *Source() const { return m_dataSet; }
     void First() override;
     void Next() override;
     bool Eof() const override;
@@ -40,24 +37,24 @@ public:
 private:
     bool Live() const;
     void Start();
-    void MakeCopy(Query &query);
+    void MakeCopy(DataAccess::Query &query);
     void Capture();
     bool AdvanceLiveTo(qint64 position);
-    DataSet *CopyAt(qint64 position) const;
+    DataAccess::DataSet *CopyAt(qint64 position) const;
     void DropCopy();
     void HoldReads();
     void EndHoldReads();
 
     QString m_userName;
-    DataSet *m_dataSet;
+    DataAccess::DataSet *m_dataSet;
     bool m_started = false;      // the first reading has begun at the data set's first row
     bool m_liveDone = false;     // the data set has been read to its end
     qint64 m_pos = -1;           // this source's row; -1 before the first or past the last
     qint64 m_copied = 0;         // rows in the copy, from position 0
-    QPointer<Connection> m_connection;   // where the copy lives
+    QPointer<DataAccess::Connection> m_connection;   // where the copy lives
     QString m_copyTable;
-    std::unique_ptr<SqlStatement> m_insert;
-    mutable std::unique_ptr<Query> m_copy;
+    std::unique_ptr<DataAccess::SqlStatement> m_insert;
+    mutable std::unique_ptr<DataAccess::Query> m_copy;
     mutable qint64 m_copyRowsSeen = 0;   // rows there were when the copy's reader started
-    QPointer<Connection> m_heldReads;    // the data set's connection while its first reading goes on
+    QPointer<DataAccess::Connection> m_heldReads;    // the data set's connection while its first reading goes on
 };

@@ -8,6 +8,11 @@
 
 #include <QFileInfo>
 
+namespace JetSql = DataAccess::JetSql;
+using DataAccess::Query;
+using DataAccess::SqlStatement;
+using DataAccess::Table;
+
 namespace ReportQueries {
 
 namespace {

@@ -9,9 +9,8 @@
 #include <QString>
 #include <QVariant>
 
-class Query;
+namespace DataAccess { class Query; class Table; }
 class ReportComponent;
-class Table;
 class TdmDataBase;
 
 namespace ReportQueries {
@@ -55,7 +54,7 @@ Statement DownloadBatches(const Choice &choice, const QVariant &downLoad);
 Statement AllUnitsBatches(const Choice &choice);
 
 // Closes the query, replaces its statement by this one line, binds the values and opens it.
-void Refill(Query &query, const Statement &statement);
+void Refill(DataAccess::Query &query, const Statement &statement);
 
 // The unit register row of a serial number into the data module's L3EquipmentQuery.
 void QueryUnit(TdmDataBase &dm, const QString &serialNumber);
@@ -63,7 +62,7 @@ void QueryUnit(TdmDataBase &dm, const QString &serialNumber);
 // For every download, in the order of their numbers, whose unit is not in units, an information
 // box says that it will not be printed. downloads (the query of every download) is left past its
 // last row, units on the last unit found.
-void CheckUnitsRegistered(Query &downloads, Table &units);
+void CheckUnitsRegistered(DataAccess::Query &downloads, DataAccess::Table &units);
 
 // Prints the batches of the download whose number is choice.DownloadId (the current row of
 // L3DownLoadTbl), or of every registered unit. Errors propagate to the caller.

@@ -12,6 +12,8 @@
 
 #include <QShowEvent>
 
+namespace JetSql = DataAccess::JetSql;
+
 TReportSelectHV *ReportSelectHV = nullptr;
 
 namespace {

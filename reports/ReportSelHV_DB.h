@@ -9,7 +9,7 @@
 #include <memory>
 
 class QLineEdit;
-class DataSource;
+namespace DataAccess { class DataSource; }
 
 namespace Ui {
 class TReportSelectHV;

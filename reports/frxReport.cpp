@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QFile>
 
+using DataAccess::DataSource;
+
 TfrxReport::TfrxReport(QObject *parent, Report::LogSink log) : QObject(parent)
 {
     m_engine.SetLogSink(std::move(log));

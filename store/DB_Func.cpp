@@ -9,6 +9,9 @@
 #include <cstring>
 #include <unistd.h>
 
+using DataAccess::Connection;
+using DataAccess::SqlStatement;
+
 const std::array<QString, 3> TableNames = {
     QStringLiteral("DownloadReqTable"), QStringLiteral("EquipmentTable"), QStringLiteral("EventTable")};
 

@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-class Connection;
+namespace DataAccess { class Connection; }
 
 // Indexed 0 to 2; the index is the table number of CreateTableSQL.
 extern const std::array<QString, 3> TableNames;
@@ -45,7 +45,7 @@ ColumnDefinitionSpan FindColumnDefinition(const QString &createSql, const QStrin
 // triggers and AUTOINCREMENT sequence; both in one transaction, so a failure (raised) leaves
 // the file as it was. Returns the number of tables rebuilt; a file already case-blind costs
 // two schema look-ups. No data set of the connection may be open.
-int MakeSerialNumbersCaseBlind(Connection &connection);
+int MakeSerialNumbersCaseBlind(DataAccess::Connection &connection);
 
 // By table number (as TableNames): indexes that deliver the all-units report's rows in print
 // order (unit, download, start time), so the rows stream instead of being sorted whole. The

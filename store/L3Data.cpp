@@ -8,6 +8,13 @@
 
 #include <QFileInfo>
 
+using DataAccess::Connection;
+using DataAccess::DataSet;
+using DataAccess::DataSource;
+using DataAccess::Query;
+using DataAccess::Table;
+using enum DataAccess::FieldType;
+
 TdmDataBase *dmDataBase = nullptr;
 LogEventIn_t LogEventIn;
 LogEventRec_t LogEventRec;

@@ -25,17 +25,17 @@
 class ReportDataSet : public QObject {
     Q_OBJECT
 public:
-    ReportDataSet(const QString &name, const QString &userName, DataSource *source, QObject *parent);
+    ReportDataSet(const QString &name, const QString &userName, DataAccess::DataSource *source, QObject *parent);
 
     QString UserName;
-    DataSource *GetDataSource() const { return m_source; }
+    DataAccess::DataSource *GetDataSource() const { return m_source; }
     // Field name -> alias pairs; empty means every field under its own name.
     QList<QPair<QString, QString>> FieldAliases;
     bool CloseDataSource = false;   // a report leaves the data source open
     bool BCDToCurrency = false;
 
 private:
-    DataSource *m_source;
+    DataAccess::DataSource *m_source;
 };
 
 class TdmDataBase : public QObject {
@@ -45,35 +45,35 @@ public:
     ~TdmDataBase() override;
 
     // Components, in the order of their declaration.
-    Connection *L3ADOConnection;
-    Table *L3EventTbl;
-    Table *L3EquipmentTbl;
-    DataSource *EventDS;
-    DataSource *EquipmentQueryDS;
-    Query *L3EventQuery;
+    DataAccess::Connection *L3ADOConnection;
+    DataAccess::Table *L3EventTbl;
+    DataAccess::Table *L3EquipmentTbl;
+    DataAccess::DataSource *EventDS;
+    DataAccess::DataSource *EquipmentQueryDS;
+    DataAccess::Query *L3EventQuery;
     ReportDataSet *EventDataSet;
     ReportDataSet *EquipmentDataSet;
     ReportDataSet *EventQueryDataSet;
-    DataSource *EventQueryDS;
-    Query *L3ErrorCodeQuery;
-    DataSource *ErrorCodeQueryDS;
+    DataAccess::DataSource *EventQueryDS;
+    DataAccess::Query *L3ErrorCodeQuery;
+    DataAccess::DataSource *ErrorCodeQueryDS;
     ReportDataSet *ErrorCodeQueryDataSet;
-    Query *L3EventDateQuery;
+    DataAccess::Query *L3EventDateQuery;
     ReportDataSet *EventQueryDateDataSet;
-    DataSource *EventQueryDateDS;
-    Table *L3DownLoadTbl;
-    DataSource *DownLoadDS;
+    DataAccess::DataSource *EventQueryDateDS;
+    DataAccess::Table *L3DownLoadTbl;
+    DataAccess::DataSource *DownLoadDS;
     ReportDataSet *DownLoadDataSet;
-    Query *L3DownLoadEventQuery;
-    DataSource *DownLoadEventQueryDS;
+    DataAccess::Query *L3DownLoadEventQuery;
+    DataAccess::DataSource *DownLoadEventQueryDS;
     ReportDataSet *DownLoadEventQueryDataSet;
-    Query *TablesQuery;
-    Query *L3DownloadQuery;
+    DataAccess::Query *TablesQuery;
+    DataAccess::Query *L3DownloadQuery;
     ReportDataSet *EquipmentQueryDataSet;
-    Query *L3EquipmentQuery;
-    Table *L3DvrEventTbl;
-    Table *L3TesswickEventTbl;
-    Table *L3HalvernEventTbl;
+    DataAccess::Query *L3EquipmentQuery;
+    DataAccess::Table *L3DvrEventTbl;
+    DataAccess::Table *L3TesswickEventTbl;
+    DataAccess::Table *L3HalvernEventTbl;
 
     // Fields of the log import.
     bool SetState = false;          // state flag of the event word decoded last
@@ -96,7 +96,7 @@ public:
     void ActivateDataSourceEquipmentTable();
     void ActivateDataSourceErrorCodeTable();
     void EventDSUpdateData(QObject *Sender);
-    void L3EventTblCalcFields(DataSet *dataSet);
+    void L3EventTblCalcFields(DataAccess::DataSet *dataSet);
     void ApplicationEvents1Exception(QObject *Sender, const std::exception &E);
 
     void GetLogEventVar(std::uint16_t EventVar);

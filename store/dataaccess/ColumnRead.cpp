@@ -6,6 +6,8 @@
 #include <QRegularExpression>
 #include <sqlite3.h>
 
+namespace DataAccess {
+
 FieldType TypeFromDeclaration(const QString &declared, int &size)
 {
     const QString t = declared.toUpper();
@@ -72,3 +74,5 @@ QVariant ReadColumn(const Field &field, sqlite3_stmt *st, int column)
         return raw;
     }
 }
+
+}  // namespace DataAccess

@@ -4,8 +4,9 @@
 
 #include <QString>
 #include <QVariant>
-
 struct sqlite3_stmt;
+
+namespace DataAccess {
 
 // The field type of a column's declared type, with the declared characters of a text column.
 FieldType TypeFromDeclaration(const QString &declared, int &size);
@@ -14,3 +15,5 @@ bool IsIntegerType(FieldType t);
 // their fields without a detour through text; a value of another type than declared is shown as
 // stored rather than refused.
 QVariant ReadColumn(const Field &field, sqlite3_stmt *st, int column);
+
+}  // namespace DataAccess

@@ -9,6 +9,8 @@
 #include <QUrl>
 #include <sqlite3.h>
 
+namespace DataAccess {
+
 namespace {
 
 QString EngineMessage(sqlite3 *db) { return QString::fromUtf8(sqlite3_errmsg(db)); }
@@ -731,3 +733,5 @@ void Connection::Register(DataSet *ds)
 }
 
 void Connection::Unregister(DataSet *ds) { m_dataSets.removeAll(ds); }
+
+}  // namespace DataAccess

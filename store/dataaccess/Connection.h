@@ -12,10 +12,8 @@
 #include <QList>
 #include <functional>
 #include <optional>
-
 struct sqlite3;
 struct sqlite3_stmt;
-class DataSet;
 
 // An engine failure with SQLite's result code (extended), for callers that tell failures apart.
 class EEngineError : public EDatabaseError {
@@ -27,6 +25,10 @@ public:
 private:
     int m_code;
 };
+
+namespace DataAccess {
+
+class DataSet;
 
 // A prepared statement on the connection's handle; raises EDatabaseError on engine errors.
 class SqlStatement {
@@ -170,3 +172,5 @@ private:
     QSet<QString> m_deletes;
     QSet<QString> m_updates;
 };
+
+}  // namespace DataAccess

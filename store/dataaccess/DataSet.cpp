@@ -4,6 +4,8 @@
 
 #include <sqlite3.h>
 
+namespace DataAccess {
+
 namespace {
 
 bool SameValue(const QVariant &a, const QVariant &b)
@@ -408,3 +410,5 @@ void DataSet::AssignValue(int field, const QVariant &value)
     m_buffer[field] = f->Convert(value);
     m_assigned[size_t(field)] = true;
 }
+
+}  // namespace DataAccess

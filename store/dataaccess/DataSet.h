@@ -32,6 +32,8 @@
 #include <memory>
 #include <vector>
 
+namespace DataAccess {
+
 class DataSet : public QObject {
     Q_OBJECT
 public:
@@ -137,3 +139,5 @@ protected:
     std::vector<bool> m_assigned;
     qint64 m_insertPos = -1;
 };
+
+}  // namespace DataAccess

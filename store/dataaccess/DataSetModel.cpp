@@ -8,6 +8,8 @@
 #include <QScopedValueRollback>
 #include <utility>
 
+namespace DataAccess {
+
 DataSetModel::DataSetModel(DataSource *source, QObject *parent) : QAbstractTableModel(parent), m_source(source)
 {
     if (source) {
@@ -228,3 +230,5 @@ bool DataSetModel::setData(const QModelIndex &index, const QVariant &value, int 
     });
     return posted;
 }
+
+}  // namespace DataAccess

@@ -8,6 +8,8 @@
 #include <QPointer>
 #include <QVector>
 
+namespace DataAccess {
+
 class DataSet;
 class DataSource;
 
@@ -56,3 +58,5 @@ private:
     bool m_removing = false;
     bool m_syncing = false;
 };
+
+}  // namespace DataAccess

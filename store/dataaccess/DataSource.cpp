@@ -2,6 +2,8 @@
 
 #include "store/dataaccess/DataSet.h"
 
+namespace DataAccess {
+
 DataSource::DataSource(QObject *parent) : QObject(parent) {}
 
 void DataSource::SetEnabled(bool value)
@@ -28,3 +30,5 @@ void DataSource::BeforePost()
     if (m_enabled && m_dataSet && m_dataSet->Active())
         emit OnUpdateData(this);
 }
+
+}  // namespace DataAccess

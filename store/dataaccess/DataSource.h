@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QPointer>
 
+namespace DataAccess {
+
 class DataSet;
 
 class DataSource : public QObject {
@@ -27,3 +29,5 @@ private:
     QPointer<DataSet> m_dataSet;
     QMetaObject::Connection m_postLink;
 };
+
+}  // namespace DataAccess

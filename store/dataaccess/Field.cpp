@@ -8,6 +8,8 @@
 #include <cmath>
 #include <limits>
 
+namespace DataAccess {
+
 Field::Field(DataSet *owner, int index, QString name, FieldType type, int size, bool readOnly)
     : m_owner(owner), m_index(index), m_name(std::move(name)), m_type(type), m_size(size), m_readOnly(readOnly)
 {
@@ -173,3 +175,5 @@ QVariant Field::Convert(const QVariant &value) const
         return value;
     }
 }
+
+}  // namespace DataAccess

@@ -8,6 +8,8 @@
 #include <QVariant>
 #include <QVector>
 
+namespace DataAccess {
+
 enum FieldType { ftUnknown, ftString, ftSmallint, ftInteger, ftWord, ftBoolean, ftFloat, ftDateTime, ftAutoInc, ftLargeint };
 
 class DataSet;
@@ -54,3 +56,5 @@ private:
     int m_size;
     bool m_readOnly;
 };
+
+}  // namespace DataAccess

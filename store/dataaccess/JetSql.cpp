@@ -4,6 +4,8 @@
 #include <QRegularExpression>
 #include <algorithm>
 
+namespace DataAccess {
+
 namespace JetSql {
 
 namespace {
@@ -208,3 +210,5 @@ QString DateTimeToStr(const QDateTime &value)
 }
 
 }
+
+}  // namespace DataAccess

@@ -12,6 +12,8 @@
 #include <QString>
 #include <QVariant>
 
+namespace DataAccess {
+
 namespace JetSql {
 // Rewrites the Jet wording SQLite does not speak ("delete * from" -> "delete from"), and turns
 // FORMAT(column, 'yyyy/MM/dd') BETWEEN a AND b (a and b ":name" parameters or quoted texts) into a
@@ -71,3 +73,5 @@ QString ShortDateFormat();
 // four-digit year, then the time; a time of midnight is left out.
 QString DateTimeToStr(const QDateTime &value);
 }
+
+}  // namespace DataAccess

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QVariant>
 
+namespace DataAccess {
+
 class Param {
 public:
     explicit Param(QString name) : m_name(std::move(name)) {}
@@ -17,3 +19,5 @@ private:
     QVariant m_value;
     bool m_assigned = false;
 };
+
+}  // namespace DataAccess

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <sqlite3.h>
 
+namespace DataAccess {
+
 namespace {
 
 constexpr size_t kQueryWindow = 2048;  // result rows a query keeps around its reading position
@@ -386,3 +388,5 @@ int Query::ExecSQL()
         throw EDatabaseError(QStringLiteral("%1: the query has no statement").arg(objectName()));
     return int(m_connection->Execute(text, [this](SqlStatement &st) { BindParams(st); }, this));
 }
+
+}  // namespace DataAccess

@@ -17,6 +17,8 @@
 #include <memory>
 #include <vector>
 
+namespace DataAccess {
+
 class Query : public DataSet {
     Q_OBJECT
 public:
@@ -73,3 +75,5 @@ private:
     bool m_done = false;
     qint64 m_total = -1;
 };
+
+}  // namespace DataAccess

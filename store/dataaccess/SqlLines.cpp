@@ -1,5 +1,7 @@
 #include "store/dataaccess/SqlLines.h"
 
+namespace DataAccess {
+
 void SqlLines::Clear()
 {
     m_lines.clear();
@@ -35,3 +37,5 @@ QString SqlLines::Text() const
         text += line + QLatin1String("\r\n");
     return text;
 }
+
+}  // namespace DataAccess

@@ -3,6 +3,8 @@
 #include <QStringList>
 #include <functional>
 
+namespace DataAccess {
+
 // The lines of a query's statement.
 class SqlLines {
 public:
@@ -21,3 +23,5 @@ private:
     QStringList m_lines;
     std::function<void()> m_onChange;
 };
+
+}  // namespace DataAccess

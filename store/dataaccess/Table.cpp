@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <sqlite3.h>
 
+namespace DataAccess {
+
 namespace {
 
 constexpr int kRowCacheSize = 512;     // rows a table keeps; enough for a screen of grid and more
@@ -404,3 +406,5 @@ qint64 Table::DoLocate(int field, const QVariant &value)
     }
     return -1;
 }
+
+}  // namespace DataAccess

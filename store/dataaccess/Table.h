@@ -12,6 +12,8 @@
 #include <map>
 #include <vector>
 
+namespace DataAccess {
+
 class Table : public DataSet {
     Q_OBJECT
 public:
@@ -69,3 +71,5 @@ private:
     std::map<std::vector<bool>, SqlStatement> m_updates;
     std::map<std::pair<int, bool>, SqlStatement> m_locates;  // by field and null test: a report locates once per row
 };
+
+}  // namespace DataAccess

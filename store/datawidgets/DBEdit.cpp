@@ -7,6 +7,12 @@
 
 #include <QLineEdit>
 
+using DataAccess::DataSet;
+using DataAccess::DataSetModel;
+using DataAccess::DataSource;
+using DataAccess::Field;
+using enum DataAccess::FieldType;
+
 int TextLength(const Field *field)
 {
     return field && field->DataType() == ftString ? field->Size() : 0;

@@ -10,19 +10,17 @@
 #include <QPointer>
 #include <QStyledItemDelegate>
 
-class DataSet;
-class DataSource;
-class Field;
+namespace DataAccess { class DataSet; class DataSource; class Field; }
 class QLineEdit;
 
 class DBEdit : public QObject {
     Q_OBJECT
 public:
     // Owned by the edit.
-    DBEdit(QLineEdit *edit, DataSource *source, QString fieldName);
+    DBEdit(QLineEdit *edit, DataAccess::DataSource *source, QString fieldName);
 
     // The field of the current row, none while the source is disabled or its data set closed.
-    Field *CurrentField() const;
+    DataAccess::Field *CurrentField() const;
     // The typed text into the current row; raises what the data set raises.
     void Write(const QString &text);
 
@@ -31,7 +29,7 @@ private:
     void Show();
 
     QLineEdit *m_edit;
-    QPointer<DataSource> m_source;
+    QPointer<DataAccess::DataSource> m_source;
     QString m_fieldName;
     QList<QMetaObject::Connection> m_links;
 };
@@ -47,6 +45,6 @@ public:
 };
 
 // The declared length of a text field; 0 when it has none.
-int TextLength(const Field *field);
+int TextLength(const DataAccess::Field *field);
 // The field a column of a DataSetModel shows; none when the column has no field or nothing is open.
-Field *ColumnField(const QAbstractItemModel *model, int column);
+DataAccess::Field *ColumnField(const QAbstractItemModel *model, int column);

@@ -8,6 +8,9 @@
 #include <QHBoxLayout>
 #include <QToolButton>
 
+using DataAccess::DataSet;
+using DataAccess::DataSource;
+
 namespace {
 
 struct ButtonLook {

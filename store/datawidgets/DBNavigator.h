@@ -13,8 +13,7 @@
 #include <array>
 #include <functional>
 
-class DataSet;
-class DataSource;
+namespace DataAccess { class DataSet; class DataSource; }
 class QToolButton;
 
 class DBNavigator : public QFrame {
@@ -30,10 +29,10 @@ public:
     void SetVisibleButtons(const QList<NavigateBtn> &buttons);
     QToolButton *Button(NavigateBtn button) const { return m_buttons[button]; }
 
-    DataSource *GetDataSource() const;
-    void SetDataSource(DataSource *source);
+    DataAccess::DataSource *GetDataSource() const;
+    void SetDataSource(DataAccess::DataSource *source);
     // The data set the buttons act on: the source's when it is enabled and open, else none.
-    DataSet *ActiveDataSet() const;
+    DataAccess::DataSet *ActiveDataSet() const;
 
     // A handler that replaces the button's own action (OnBtnInsert, OnBtnPost); empty restores it.
     void SetButtonHandler(NavigateBtn button, std::function<void()> handler);
@@ -51,11 +50,11 @@ private:
     void Rebind();
     void UpdateEnabled();
     void NameButtons();
-    void DoAction(NavigateBtn button, DataSet *ds);
+    void DoAction(NavigateBtn button, DataAccess::DataSet *ds);
 
     std::array<QToolButton *, ButtonCount> m_buttons{};
     std::array<std::function<void()>, ButtonCount> m_handlers;
-    QPointer<DataSource> m_source;
-    QPointer<DataSet> m_dataSet;
+    QPointer<DataAccess::DataSource> m_source;
+    QPointer<DataAccess::DataSet> m_dataSet;
     QList<QMetaObject::Connection> m_links;
 };

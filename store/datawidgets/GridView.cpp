@@ -6,6 +6,8 @@
 
 #include <QTableView>
 
+using DataAccess::DataSetModel;
+
 void AttachView(DataSetModel *model, QAbstractItemView *view)
 {
     view->setModel(model);

@@ -1,8 +1,8 @@
 #pragma once
 // Shows a data set's grid model in an item view.
-class DataSetModel;
+namespace DataAccess { class DataSetModel; }
 class QAbstractItemView;
 
 // Sets model on view with the model's column widths (kept after each reset); selecting a row
 // there moves the data set, and moving the data set selects its row there.
-void AttachView(DataSetModel *model, QAbstractItemView *view);
+void AttachView(DataAccess::DataSetModel *model, QAbstractItemView *view);

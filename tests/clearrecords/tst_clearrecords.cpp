@@ -27,6 +27,9 @@
 #include <memory>
 #include <sqlite3.h>
 
+using DataAccess::DataSet;
+using DataAccess::Query;
+
 namespace {
 
 // Downloads 1 to 3 hold the batches of January, February and March 2024; download 4 is an import

@@ -19,6 +19,9 @@
 #include <csignal>
 #include <cstdio>
 
+using DataAccess::Connection;
+using DataAccess::Query;
+
 namespace {
 
 constexpr int kBatches = 16666;   // about 100,000 records

@@ -5,6 +5,8 @@
 #include <QtTest>
 #include <stdexcept>
 
+namespace JetSql = DataAccess::JetSql;
+
 namespace {
 
 // One row as text, weights to full precision, so a table of cases compares whole rows.

@@ -20,6 +20,17 @@
 #include <functional>
 #include <random>
 
+namespace JetSql = DataAccess::JetSql;
+using DataAccess::Connection;
+using DataAccess::DataSet;
+using DataAccess::DataSetModel;
+using DataAccess::DataSource;
+using DataAccess::Field;
+using DataAccess::Query;
+using DataAccess::SqlStatement;
+using DataAccess::Table;
+using enum DataAccess::FieldType;
+
 namespace {
 
 // Rows of EventTable by their stored date text (and nothing else), for range tests.

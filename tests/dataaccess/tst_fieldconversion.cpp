@@ -8,6 +8,12 @@
 #include <QtTest>
 #include <limits>
 
+namespace JetSql = DataAccess::JetSql;
+using DataAccess::Connection;
+using DataAccess::Field;
+using DataAccess::Table;
+using enum DataAccess::FieldType;
+
 namespace {
 
 QString ConnectionStringFor(const QString &file)

@@ -17,6 +17,13 @@
 #include <QtTest>
 #include <memory>
 
+using DataAccess::Connection;
+using DataAccess::DataSet;
+using DataAccess::DataSetModel;
+using DataAccess::DataSource;
+using DataAccess::Table;
+using enum DataAccess::FieldType;
+
 namespace {
 
 // The unit table with three units, behind a data source, as the unit register uses it.

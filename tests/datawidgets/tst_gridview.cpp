@@ -12,6 +12,10 @@
 #include <QTableView>
 #include <QtTest>
 
+using DataAccess::DataSetModel;
+using DataAccess::DataSource;
+using DataAccess::Query;
+
 class TestGridView : public QObject {
     Q_OBJECT
 private slots:

@@ -22,6 +22,9 @@
 #include <QtTest>
 #include <sqlite3.h>
 
+using DataAccess::Connection;
+using DataAccess::Query;
+
 namespace {
 
 // Rows held by the test; the engine sees them only through the narrow interface.

@@ -25,6 +25,10 @@
 #include <QtTest>
 #include <cmath>
 
+using DataAccess::Connection;
+using DataAccess::DataSet;
+using DataAccess::Query;
+
 namespace {
 
 TCheckFileListBoxEx *List()

@@ -14,6 +14,9 @@
 #include <QTextEdit>
 #include <QtTest>
 
+using DataAccess::Connection;
+using DataAccess::Query;
+
 namespace {
 
 QStringList Listed()

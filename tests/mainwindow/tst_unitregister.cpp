@@ -22,6 +22,9 @@
 #include <QToolButton>
 #include <memory>
 
+using DataAccess::DataSet;
+using DataAccess::Table;
+
 namespace {
 
 template <typename T>

@@ -26,6 +26,9 @@
 #include <QtTest>
 #include <memory>
 
+using DataAccess::Connection;
+using DataAccess::Table;
+
 namespace {
 
 template <typename T = QWidget>

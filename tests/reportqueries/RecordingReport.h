@@ -68,7 +68,7 @@ private:
     Seen Look(ReportDataSet *rds) const
     {
         Seen s;
-        DataSet *ds = rds->GetDataSource() ? rds->GetDataSource()->GetDataSet() : nullptr;
+        DataAccess::DataSet *ds = rds->GetDataSource() ? rds->GetDataSource()->GetDataSet() : nullptr;
         if (!ds || !ds->Active())
             return s;
         s.active = true;
@@ -78,7 +78,7 @@ private:
         for (qint64 row = 0; row < s.count && row < 100; ++row) {
             QStringList values;
             for (const QString &name : RowColumns)
-                if (Field *f = ds->FindField(name))
+                if (DataAccess::Field *f = ds->FindField(name))
                     values << Text(ds->RowValue(row, f->Index()));
             s.rows << values.join(QLatin1Char('|'));
         }

@@ -10,6 +10,10 @@
 #include <QtTest>
 #include <memory>
 
+namespace JetSql = DataAccess::JetSql;
+using DataAccess::Param;
+using DataAccess::Query;
+
 using namespace ReportQueries;
 
 namespace {

@@ -12,6 +12,8 @@
 #include <QtTest>
 #include <memory>
 
+using DataAccess::DataSet;
+
 namespace {
 
 template <typename T>

@@ -13,6 +13,11 @@
 #include <QtTest>
 #include <unistd.h>
 
+namespace JetSql = DataAccess::JetSql;
+using DataAccess::DataSet;
+using DataAccess::Query;
+using DataAccess::Table;
+
 namespace {
 const QString kKey = QStringLiteral("Software\\HalverinTest\\DataModule");
 

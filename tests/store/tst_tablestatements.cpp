@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QtTest>
 
+using DataAccess::Query;
+
 class TestTableStatements : public QObject {
     Q_OBJECT
 private slots:

@@ -15,19 +15,19 @@ inline QString ConnectionStringFor(const QString &file)
 // A connection on a fresh database with the download table declared as the data module does.
 struct Db {
     QString file;
-    Connection connection;
-    Table downloads{&connection};
+    DataAccess::Connection connection;
+    DataAccess::Table downloads{&connection};
     explicit Db(const QString &path = QString())
     {
         file = path.isEmpty() ? DatabaseFixture::MakeDatabase(DatabaseFixture::TempDir() + QStringLiteral("/t.mdb")) : path;
         connection.SetConnectionString(ConnectionStringFor(file));
         downloads.setObjectName(QStringLiteral("L3DownLoadTbl"));
         downloads.SetTableName(QStringLiteral("DownloadReqTable"));
-        downloads.AddField(QStringLiteral("DownLoad"), ftAutoInc);
-        downloads.AddField(QStringLiteral("DovraID"), ftString, 30);
-        downloads.AddField(QStringLiteral("DateTime"), ftDateTime);
-        downloads.AddField(QStringLiteral("FromDate"), ftDateTime);
-        downloads.AddField(QStringLiteral("ToDate"), ftDateTime);
+        downloads.AddField(QStringLiteral("DownLoad"), DataAccess::ftAutoInc);
+        downloads.AddField(QStringLiteral("DovraID"), DataAccess::ftString, 30);
+        downloads.AddField(QStringLiteral("DateTime"), DataAccess::ftDateTime);
+        downloads.AddField(QStringLiteral("FromDate"), DataAccess::ftDateTime);
+        downloads.AddField(QStringLiteral("ToDate"), DataAccess::ftDateTime);
     }
     qint64 AddDownload(const QString &unit)
     {
