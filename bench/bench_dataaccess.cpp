@@ -10,9 +10,9 @@
 //      against a bare statement reaching the same rows the same way: run again from the row half
 //      a window before the target (OFFSET) and read up to it, every column.
 // Run: build/bench/bench_dataaccess --benchmark_repetitions=5
-#include "store/dataaccess/Query.h"
-#include "store/dataaccess/JetSql.h"
 #include "BenchLargeDatabase.h"
+#include "store/dataaccess/JetSql.h"
+#include "store/dataaccess/Query.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -11,9 +11,9 @@
 // Run: build/bench/bench_import --benchmark_filter=StoreStep   (uses a private HOME under the temp folder)
 #include "BenchLargeDatabase.h"
 #include "BenchPlainDecode.h"
-#include "mainwindow/FileListControls.h"
 #include "core/BatchStore.h"
 #include "core/LogRecords.h"
+#include "mainwindow/FileListControls.h"
 #include "mainwindow/LogImportPage.h"
 #include "mainwindow/MainForm.h"
 #include "mainwindow/MainFormStartup.h"

@@ -10,13 +10,13 @@
 //      and lines at the same places plainly; the counters give both files' sizes.
 // Run: build/bench/bench_report --benchmark_filter='AllUnitsFirstPage/1000000|PdfExport'
 // Preview on the built-in definition under a desktop: build/bench/bench_report --show-preview 300 [out.pdf]
+#include "engine/PageTexts.h"
 #include "reports/DataSetReportSource.h"
 #include "reports/engine/ReportOutput.h"
 #include "reports/frxReport.h"
 #include "store/DB_Func.h"
 #include "store/dataaccess/Query.h"
 #include "support/DatabaseFixture.h"
-#include "engine/PageTexts.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -9,11 +9,11 @@
 // for (c) every download's unit read in download order and one indexed look-up of it each), on
 // the same file with the pragmas the program's connection sets; each prints the ratio.
 // Run: build/bench/bench_reportqueries
+#include "BenchLargeDatabase.h"
 #include "platform/Dialogs.h"
 #include "reports/ReportQueries.h"
 #include "store/L3Data.h"
 #include "support/DatabaseFixture.h"
-#include "BenchLargeDatabase.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -9,12 +9,12 @@
 //  (b) opening the data module's tables on 50,000 downloads and 1,000,000 batch rows and reading
 //      the batch count, with the memory the process holds afterwards.
 // Run: build/bench/bench_store
+#include "BenchLargeDatabase.h"
 #include "core/BatchStore.h"
 #include "core/LogRecords.h"
 #include "store/L3Data.h"
 #include "store/dataaccess/Connection.h"
 #include "support/DatabaseFixture.h"
-#include "BenchLargeDatabase.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -1,7 +1,7 @@
 #include "mainwindow/FileListControls.h"
 
-#include "platform/boundary/HandlerBoundary.h"
 #include "platform/Exception.h"
+#include "platform/boundary/HandlerBoundary.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,11 +1,11 @@
 #include "mainwindow/FileListPage.h"
 
+#include "core/SettingOn.h"
 #include "core/USBAttached.h"
 #include "mainwindow/FileListControls.h"
-#include "platform/boundary/HandlerBoundary.h"
 #include "mainwindow/MainForm.h"
 #include "platform/Dialogs.h"
-#include "core/SettingOn.h"
+#include "platform/boundary/HandlerBoundary.h"
 #include "ui_MainForm.h"
 
 #include <QCheckBox>

@@ -2,8 +2,8 @@
 
 #include "core/FirmwareCopy.h"
 #include "core/USBAttached.h"
-#include "platform/boundary/HandlerBoundary.h"
 #include "mainwindow/MainForm.h"
+#include "platform/boundary/HandlerBoundary.h"
 #include "ui_MainForm.h"
 
 namespace FirmwareCopyButton {

@@ -2,9 +2,9 @@
 
 #include "core/LogRecords.h"
 #include "mainwindow/LogImportPage.h"
-#include "platform/boundary/HandlerBoundary.h"
 #include "mainwindow/MainForm.h"
 #include "platform/Exception.h"
+#include "platform/boundary/HandlerBoundary.h"
 #include "store/L3Data.h"
 #include "ui_MainForm.h"
 

@@ -5,7 +5,6 @@
 #include "mainwindow/DBGridModel.h"
 #include "mainwindow/FileListPage.h"
 #include "mainwindow/FirmwareCopyButton.h"
-#include "platform/boundary/HandlerBoundary.h"
 #include "mainwindow/HidLinkPage.h"
 #include "mainwindow/LogImportPage.h"
 #include "mainwindow/PageCtrlInput.h"
@@ -21,6 +20,7 @@
 #include "platform/Shell.h"
 #include "platform/Volumes.h"
 #include "platform/WinPath.h"
+#include "platform/boundary/HandlerBoundary.h"
 #include "ui_MainForm.h"
 
 #include <QBuffer>

@@ -1,15 +1,15 @@
 #include "mainwindow/SettingsPage.h"
 
-#include "platform/boundary/HandlerBoundary.h"
 #include "mainwindow/MainForm.h"
 #include "mainwindow/ViewerPage.h"
 #include "platform/Dialogs.h"
 #include "platform/WinPath.h"
+#include "platform/boundary/HandlerBoundary.h"
 #include "reports/ClearRecords.h"
 #include "store/DB_Func.h"
 #include "store/L3Data.h"
-#include "store/dataaccess/Connection.h"
 #include "store/L3Registry.h"
+#include "store/dataaccess/Connection.h"
 #include "ui_MainForm.h"
 
 #include <QFileDialog>

@@ -2,9 +2,9 @@
 
 #include "mainwindow/DBGridModel.h"
 #include "mainwindow/EditSerial.h"
-#include "platform/boundary/HandlerBoundary.h"
 #include "mainwindow/MainForm.h"
 #include "platform/Dialogs.h"
+#include "platform/boundary/HandlerBoundary.h"
 #include "store/L3Data.h"
 #include "store/datawidgets/DBEdit.h"
 #include "store/datawidgets/DBNavigator.h"

@@ -1,9 +1,9 @@
 #include "mainwindow/ViewerPage.h"
 
 #include "mainwindow/DBGridModel.h"
-#include "platform/boundary/HandlerBoundary.h"
 #include "mainwindow/MainForm.h"
 #include "platform/Dialogs.h"
+#include "platform/boundary/HandlerBoundary.h"
 #include "reports/ReportQueries.h"
 #include "reports/frxReport.h"
 #include "store/L3Data.h"

@@ -5,9 +5,9 @@
 #include "platform/Dialogs.h"
 #include "platform/boundary/HandlerBoundary.h"
 #include "store/L3Data.h"
+#include "store/dataaccess/JetSql.h"
 #include "store/datawidgets/DBEdit.h"
 #include "store/datawidgets/DBNavigator.h"
-#include "store/dataaccess/JetSql.h"
 #include "ui_ReportSelHV_DB.h"
 
 #include <QShowEvent>

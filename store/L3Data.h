@@ -8,9 +8,9 @@
 // The main window connects EventGridRepaintRequested to a repaint of its grid and sets
 // ActiveDovraRecordText; the store knows nothing of the window.
 #include "store/BtchRec.h"
+#include "store/dataaccess/DataSource.h"
 #include "store/dataaccess/Query.h"
 #include "store/dataaccess/Table.h"
-#include "store/dataaccess/DataSource.h"
 
 #include <QDateTime>
 #include <QList>

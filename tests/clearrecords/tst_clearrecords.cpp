@@ -1,6 +1,7 @@
 // Record clearing: batch rows deleted by the day they started, then the downloads left without
 // batches; the messages, the failures of either delete, the reopened tables and batch count, the
 // counts past 16 bits, the busy cursor, the modal show on today and the older DeleteRecords.
+#include "clearrecords/ProgramWindows.h"
 #include "mainwindow/MainForm.h"
 #include "mainwindow/MainFormStartup.h"
 #include "platform/Clock.h"
@@ -11,7 +12,6 @@
 #include "store/L3Data.h"
 #include "store/L3Registry.h"
 #include "support/DatabaseFixture.h"
-#include "clearrecords/ProgramWindows.h"
 
 #include <QApplication>
 #include <QDateEdit>

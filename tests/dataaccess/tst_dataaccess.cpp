@@ -1,11 +1,11 @@
 // The data-access layer on real database files: opening, refusing bad files, tables, queries,
 // data sources and the grid model.
 #include "platform/Exception.h"
-#include "store/dataaccess/Query.h"
-#include "store/dataaccess/Table.h"
 #include "store/dataaccess/DataSetModel.h"
 #include "store/dataaccess/DataSource.h"
 #include "store/dataaccess/JetSql.h"
+#include "store/dataaccess/Query.h"
+#include "store/dataaccess/Table.h"
 #include "support/DatabaseFixture.h"
 #include "support/DownloadTable.h"
 

@@ -1,8 +1,8 @@
 // Values a database file holds that do not fit their field: an integer field on whatever a file
 // made elsewhere stored, and stored dates of any shape. Read from real SQLite files.
 #include "platform/Exception.h"
-#include "store/dataaccess/Table.h"
 #include "store/dataaccess/JetSql.h"
+#include "store/dataaccess/Table.h"
 #include "support/DatabaseFixture.h"
 
 #include <QtTest>

@@ -1,12 +1,12 @@
 // The data-aware controls on a real database file: the navigator's buttons, actions, handlers,
 // delete question and Post state; the field edit and the grid's cell editors with their lengths.
 #include "platform/Dialogs.h"
+#include "store/dataaccess/DataSetModel.h"
+#include "store/dataaccess/DataSource.h"
+#include "store/dataaccess/Table.h"
 #include "store/datawidgets/DBEdit.h"
 #include "store/datawidgets/DBNavigator.h"
 #include "store/datawidgets/GridView.h"
-#include "store/dataaccess/Table.h"
-#include "store/dataaccess/DataSetModel.h"
-#include "store/dataaccess/DataSource.h"
 #include "support/DatabaseFixture.h"
 
 #include <QApplication>

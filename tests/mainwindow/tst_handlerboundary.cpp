@@ -1,12 +1,12 @@
 // The handler boundary: an exception raised by a handler, whatever connection runs it, ends in
 // the error log and never unwinds through Qt code; the window goes on working afterwards.
 #include "mainwindow/FileListControls.h"
-#include "platform/boundary/HandlerBoundary.h"
 #include "mainwindow/MainForm.h"
 #include "mainwindow/MainFormStartup.h"
 #include "platform/Dialogs.h"
 #include "platform/Exception.h"
 #include "platform/Volumes.h"
+#include "platform/boundary/HandlerBoundary.h"
 #include "store/L3Registry.h"
 
 #include <QAbstractButton>

@@ -1,12 +1,12 @@
 // "Read Log File" end to end: ticked files in a folder become download and batch rows in a real
 // database file, and are then backed up, deleted or left as the settings say.
-#include "mainwindow/FileListControls.h"
-#include "mainwindow/LogImportPage.h"
 #include "core/LogImport.h"
 #include "core/LogRecords.h"
+#include "mainwindow/FileListControls.h"
+#include "mainwindow/LogImportPage.h"
 #include "mainwindow/MainForm.h"
-#include "mainwindow/MainWindowTestSupport.h"
 #include "mainwindow/MainFormStartup.h"
+#include "mainwindow/MainWindowTestSupport.h"
 #include "platform/Dialogs.h"
 #include "platform/Volumes.h"
 #include "store/L3Data.h"

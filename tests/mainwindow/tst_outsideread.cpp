@@ -1,11 +1,12 @@
 // Another program reading the database between the operator's actions: after each action the
 // program holds no read, so an outside read and a checkpoint go through, and the next import and
 // clearing still write.
+#include "clearrecords/ProgramWindows.h"
 #include "mainwindow/FileListControls.h"
 #include "mainwindow/LogImportPage.h"
 #include "mainwindow/MainForm.h"
-#include "mainwindow/MainWindowTestSupport.h"
 #include "mainwindow/MainFormStartup.h"
+#include "mainwindow/MainWindowTestSupport.h"
 #include "mainwindow/ViewerPage.h"
 #include "platform/Dialogs.h"
 #include "platform/Volumes.h"
@@ -14,7 +15,6 @@
 #include "store/L3Registry.h"
 #include "support/DatabaseFixture.h"
 #include "support/LogFileWriter.h"
-#include "clearrecords/ProgramWindows.h"
 
 #include <QDateEdit>
 #include <QFileDialog>

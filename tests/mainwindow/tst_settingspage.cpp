@@ -2,8 +2,8 @@
 // editable cell, the login's password matches, the two file check boxes, "&Load Database File",
 // "Clear Old Records", and the recent-files list that the log viewer feeds.
 #include "clearrecords/ProgramWindows.h"
-#include "mainwindow/MainForm.h"
 #include "mainwindow/LogImportPage.h"
+#include "mainwindow/MainForm.h"
 #include "mainwindow/MainFormStartup.h"
 #include "mainwindow/MainWindowTestSupport.h"
 #include "mainwindow/SettingsPage.h"
