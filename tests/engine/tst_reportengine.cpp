@@ -5,7 +5,7 @@
 #include "reports/engine/ReportOutput.h"
 #include "reports/engine/ReportPreview.h"
 #include "engine/PageTexts.h"
-#include "support/DatabaseFixture.h"
+#include "support/TestFiles.h"
 #include "support/ReportEngineFixture.h"
 
 #include <QApplication>
@@ -342,7 +342,7 @@ private slots:
         pdf.close();
         // A cancelled export leaves the earlier file as it was.
         QVERIFY(!Report::ExportPdf(engine, path, [](int done, int) { return done < 2; }));
-        QCOMPARE(DatabaseFixture::FileBytes(path), bytes);
+        QCOMPARE(TestFiles::FileBytes(path), bytes);
     }
 
     void previewNavigatesAndZooms()

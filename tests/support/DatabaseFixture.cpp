@@ -8,7 +8,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
-#include <QUuid>
 #include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,16 +20,6 @@ void Check(sqlite3 *db, int rc, const char *what)
     if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW)
         throw EDatabaseError(QStringLiteral("%1: %2").arg(QLatin1String(what), QString::fromUtf8(sqlite3_errmsg(db))));
 }
-}
-
-QString TempDir()
-{
-    QString root = qEnvironmentVariable("HV_TEST_ROOT");
-    if (root.isEmpty())
-        root = QDir::tempPath();
-    const QString dir = root + QStringLiteral("/db-") + QUuid::createUuid().toString(QUuid::Id128);
-    QDir().mkpath(dir);
-    return dir;
 }
 
 QString MakeDatabase(const QString &path)
@@ -118,14 +107,6 @@ QString CachedDatabaseMadeApart(int downloads, qint64 batchRows)
     if (child > 0)
         waitpid(child, nullptr, 0);
     return CachedDatabase(downloads, batchRows);
-}
-
-QByteArray FileBytes(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return QByteArray("<missing>");
-    return f.readAll();
 }
 
 void Exec(const QString &path, const QString &sql)

@@ -1,11 +1,11 @@
 #pragma once
 // Databases for tests and benchmarks, made by the same statements as the shipped empty file.
-#include <QByteArray>
-#include <QString>
+#include "support/TestFiles.h"
 
 namespace DatabaseFixture {
-// A fresh folder for this run's files (under the isolated test root when there is one).
-QString TempDir();
+using TestFiles::FileBytes;
+using TestFiles::TempDir;
+
 // An empty database with the three tables and the index at path; returns path.
 QString MakeDatabase(const QString &path);
 // Adds downloads and batch rows quickly (one transaction, prepared statements): the batch rows
@@ -16,8 +16,6 @@ QString CachedDatabase(int downloads, qint64 batchRows);
 // The same, made in a child process, so that making it leaves no memory in the caller (benchmarks
 // that measure resident memory).
 QString CachedDatabaseMadeApart(int downloads, qint64 batchRows);
-// The file's bytes, to show a failed open left it as it was.
-QByteArray FileBytes(const QString &path);
 // Runs one statement on the file outside the data-access layer (fixtures only).
 void Exec(const QString &path, const QString &sql);
 }

@@ -4,7 +4,7 @@
 #include "engine/PageTexts.h"
 #include "platform/Clock.h"
 #include "reports/engine/ReportData.h"
-#include "support/DatabaseFixture.h"
+#include "support/TestFiles.h"
 
 #include <QRegularExpression>
 #include <QStringList>
@@ -47,7 +47,7 @@ class ReportTestState {
 protected:
     void StartReportTests()
     {
-        m_dir = DatabaseFixture::TempDir();
+        m_dir = TestFiles::TempDir();
         Clock::Fix(QDateTime(QDate(2026, 12, 13), QTime(9, 30, 0)));
     }
     Report::LogSink Logger() { return [this](const QString &l) { m_log << l; }; }
