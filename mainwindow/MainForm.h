@@ -90,7 +90,7 @@ public:
     void SetStatusBarRed(bool red);
     bool StatusBarRed() const { return m_statusRed; }
     bool DataBaseConnected() const;
-    // Writes the error log when the setting "Log Errors" is on; a failing log goes to stderr.
+    // Writes the error log when the setting "Log Errors" is on; a failing log is one warning line.
     void LogErrorIfOn(const std::exception &E);
 
     // ---- the parts, which hold the handlers of their pages and concerns

@@ -7,11 +7,12 @@
 #include <functional>
 #include <type_traits>
 
-// Where escaped exceptions go (the main window's exception event); an empty sink restores stderr.
+// Where escaped exceptions go (the main window's exception event); an empty sink restores the
+// warning line.
 using ExceptionSink = std::function<void(const std::exception &e)>;
 void SetExceptionSink(ExceptionSink sink);
 
-// Hands an exception to the sink; before one is installed, to stderr.
+// Hands an exception to the sink; before one is installed, to one warning line (WarnHandled).
 void HandleException(const std::exception &e);
 void HandleUnknownException();
 
