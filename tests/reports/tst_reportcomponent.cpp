@@ -71,6 +71,38 @@ void OpenOn(Connection &connection, const QString &file)
     connection.Open();
 }
 
+// The shipped all-units template in the source tree.
+QString AllUnitsTemplateFile()
+{
+    return qEnvironmentVariable("HV_SOURCE_DIR") + QStringLiteral("/resources/reports/HalverinUSB Event All_Report.fr3");
+}
+
+// The first column of the first row a statement gives on a raw handle (-1 when none).
+int ScalarOn(sqlite3 *db, const char *sql)
+{
+    sqlite3_stmt *st = nullptr;
+    sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
+    const int n = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int(st, 0) : -1;
+    sqlite3_finalize(st);
+    return n;
+}
+
+// The all-units report on the shipped template, its rows read from the connection; torn down in
+// the order a print's locals are.
+struct AllUnitsPrint {
+    explicit AllUnitsPrint(Connection *connection) : query(connection)
+    {
+        query.SQL().Add(AllUnitsStatement());
+        query.Open();
+        loaded = report.LoadFromFile(AllUnitsTemplateFile(), true);
+        report.AddDataSet(&source);
+    }
+    Query query;
+    DataSetReportSource source{QStringLiteral("EventQueryDataSet"), &query};
+    TfrxReport report;
+    bool loaded = false;
+};
+
 } // namespace
 
 class TestReportComponent : public QObject, ReportTestState {
@@ -260,7 +292,7 @@ private slots:
         DataSetReportSource source(QStringLiteral("EventQueryDataSet"), &query);
         TfrxReport report;
         report.SetLogSink(Logger());
-        QVERIFY(report.LoadFromFile(qEnvironmentVariable("HV_SOURCE_DIR") + QStringLiteral("/resources/reports/HalverinUSB Event All_Report.fr3"), true));
+        QVERIFY(report.LoadFromFile(AllUnitsTemplateFile(), true));
         report.AddDataSet(&source);
         QVERIFY(report.PrepareReport());
         // The first reading keeps the rows in their ordered copy as it goes.
@@ -320,8 +352,7 @@ private slots:
         QCOMPARE(held.size(), rows);
         query.First();
         RowsDataSet memory(QStringLiteral("EventQueryDataSet"), fields, held);
-        const QString templateFile =
-            qEnvironmentVariable("HV_SOURCE_DIR") + QStringLiteral("/resources/reports/HalverinUSB Event All_Report.fr3");
+        const QString templateFile = AllUnitsTemplateFile();
         TfrxReport expected;
         QVERIFY(expected.LoadFromFile(templateFile, true));
         expected.AddDataSet(&memory);
@@ -372,29 +403,15 @@ private slots:
         QCOMPARE(sqlite3_open(QFile::encodeName(file).constData(), &other), SQLITE_OK);
         const auto checkpointBusy = [other] {
             sqlite3_exec(other, "INSERT INTO EquipmentTable (SerialNumber) VALUES ('X')", nullptr, nullptr, nullptr);
-            sqlite3_stmt *st = nullptr;
-            sqlite3_prepare_v2(other, "PRAGMA wal_checkpoint(TRUNCATE)", -1, &st, nullptr);
-            const int busy = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int(st, 0) : -1;
-            sqlite3_finalize(st);
-            return busy;
+            return ScalarOn(other, "PRAGMA wal_checkpoint(TRUNCATE)");
         };
         const auto tempTables = [&connection] {
-            sqlite3_stmt *st = nullptr;
-            sqlite3_prepare_v2(connection.Handle(), "SELECT count(*) FROM sqlite_temp_master", -1, &st, nullptr);
-            const int n = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int(st, 0) : -1;
-            sqlite3_finalize(st);
-            return n;
+            return ScalarOn(connection.Handle(), "SELECT count(*) FROM sqlite_temp_master");
         };
-        const QString templateFile =
-            qEnvironmentVariable("HV_SOURCE_DIR") + QStringLiteral("/resources/reports/HalverinUSB Event All_Report.fr3");
         for (int print = 1; print <= 5; ++print) {
-            Query query(&connection);
-            query.SQL().Add(AllUnitsStatement());
-            query.Open();
-            DataSetReportSource source(QStringLiteral("EventQueryDataSet"), &query);
-            TfrxReport report;
-            QVERIFY(report.LoadFromFile(templateFile, true));
-            report.AddDataSet(&source);
+            AllUnitsPrint printed(&connection);
+            QVERIFY(printed.loaded);
+            TfrxReport &report = printed.report;
             int busyWhileOpen = -1;
             int copiesWhileOpen = -1;
             const QString pdf = m_dir + QStringLiteral("/closed%1.pdf").arg(print);
@@ -426,26 +443,13 @@ private slots:
         const QString file = ThreeUnitsFile(m_dir + QStringLiteral("/blocked.mdb"), 300);
         Connection connection;
         OpenOn(connection, file);
-        const auto scalar = [&connection](const char *sql) {
-            sqlite3_stmt *st = nullptr;
-            sqlite3_prepare_v2(connection.Handle(), sql, -1, &st, nullptr);
-            const int n = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int(st, 0) : -1;
-            sqlite3_finalize(st);
-            return n;
-        };
-        const QString templateFile =
-            qEnvironmentVariable("HV_SOURCE_DIR") + QStringLiteral("/resources/reports/HalverinUSB Event All_Report.fr3");
+        const auto scalar = [&connection](const char *sql) { return ScalarOn(connection.Handle(), sql); };
         const auto print = [&](const std::function<void(DataSetReportSource &)> &whileOpen) {
-            Query query(&connection);
-            query.SQL().Add(AllUnitsStatement());
-            query.Open();
-            DataSetReportSource source(QStringLiteral("EventQueryDataSet"), &query);
-            TfrxReport report;
-            QVERIFY(report.LoadFromFile(templateFile, true));
-            report.AddDataSet(&source);
-            QVERIFY(report.PrepareReport());
-            whileOpen(source);
-            report.Engine().ReleaseData();
+            AllUnitsPrint printed(&connection);
+            QVERIFY(printed.loaded);
+            QVERIFY(printed.report.PrepareReport());
+            whileOpen(printed.source);
+            printed.report.Engine().ReleaseData();
         };
         QString blocked;
         {
