@@ -27,6 +27,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <benchmark/benchmark.h>
+#include <optional>
 #include <sqlite3.h>
 
 namespace {
@@ -95,10 +96,13 @@ qint64 BareRun(sqlite3_stmt *st)
     return first;
 }
 
-qint64 BareRun(sqlite3 *db, const char *sql)
+// The same for a statement made here, with its one parameter bound when given.
+qint64 BareRun(sqlite3 *db, const char *sql, std::optional<qint64> param = std::nullopt)
 {
     sqlite3_stmt *st = nullptr;
     sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
+    if (param)
+        sqlite3_bind_int64(st, 1, *param);
     const qint64 first = BareRun(st);
     sqlite3_finalize(st);
     return first;
@@ -107,12 +111,8 @@ qint64 BareRun(sqlite3 *db, const char *sql)
 // The unit's description for a download's serial number.
 void BareUnitOf(sqlite3 *db, qint64 download)
 {
-    sqlite3_stmt *st = nullptr;
-    sqlite3_prepare_v2(db, "SELECT * FROM EquipmentTable WHERE SerialNumber = "
-                           "(SELECT DovraID FROM DownloadReqTable WHERE rowid = ?)", -1, &st, nullptr);
-    sqlite3_bind_int64(st, 1, download);
-    BareRun(st);
-    sqlite3_finalize(st);
+    BareRun(db, "SELECT * FROM EquipmentTable WHERE SerialNumber = "
+                "(SELECT DovraID FROM DownloadReqTable WHERE rowid = ?)", download);
 }
 
 double PlainOpenMs()
@@ -125,12 +125,8 @@ double PlainOpenMs()
     BareRun(db, "SELECT count(*) FROM EquipmentTable");
     BareRun(db, "SELECT count(*) FROM DownloadReqTable");
     const qint64 newest = BareRun(db, "SELECT max(rowid) FROM DownloadReqTable");
-    sqlite3_stmt *st = nullptr;
-    sqlite3_prepare_v2(db, "SELECT DownLoad, DovraID, DateTime, FromDate, ToDate FROM DownloadReqTable "
-                           "WHERE rowid = ?", -1, &st, nullptr);
-    sqlite3_bind_int64(st, 1, newest);
-    BareRun(st);
-    sqlite3_finalize(st);
+    BareRun(db, "SELECT DownLoad, DovraID, DateTime, FromDate, ToDate FROM DownloadReqTable WHERE rowid = ?",
+            newest);
     BareUnitOf(db, newest);
     sqlite3_close(db);
     return timer.nsecsElapsed() / 1e6;
@@ -168,22 +164,12 @@ double PlainAnswerMs(sqlite3 *db, qint64 &current)
 {
     QElapsedTimer timer;
     timer.start();
-    sqlite3_stmt *st = nullptr;
-    sqlite3_prepare_v2(db, "SELECT DownLoad, DovraID, DateTime, FromDate, ToDate FROM DownloadReqTable "
-                           "WHERE rowid < ? ORDER BY rowid DESC LIMIT 1", -1, &st, nullptr);
-    sqlite3_bind_int64(st, 1, current);
-    current = BareRun(st);
-    sqlite3_finalize(st);
+    current = BareRun(db, "SELECT DownLoad, DovraID, DateTime, FromDate, ToDate FROM DownloadReqTable "
+                          "WHERE rowid < ? ORDER BY rowid DESC LIMIT 1", current);
     BareUnitOf(db, current);
-    sqlite3_prepare_v2(db, "SELECT * FROM EventTable WHERE DownLoad = ? ORDER BY DateTime", -1, &st, nullptr);
-    sqlite3_bind_int64(st, 1, current);
-    BareRun(st);
-    sqlite3_finalize(st);
-    sqlite3_prepare_v2(db, "SELECT DownLoad, DovraID, DateTime, FromDate, ToDate FROM DownloadReqTable "
-                           "WHERE rowid >= ? ORDER BY rowid LIMIT 30", -1, &st, nullptr);
-    sqlite3_bind_int64(st, 1, current - 15);
-    BareRun(st);
-    sqlite3_finalize(st);
+    BareRun(db, "SELECT * FROM EventTable WHERE DownLoad = ? ORDER BY DateTime", current);
+    BareRun(db, "SELECT DownLoad, DovraID, DateTime, FromDate, ToDate FROM DownloadReqTable "
+                "WHERE rowid >= ? ORDER BY rowid LIMIT 30", current - 15);
     return timer.nsecsElapsed() / 1e6;
 }
 

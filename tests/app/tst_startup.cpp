@@ -134,7 +134,7 @@ private slots:
     // batch count in the main window.
     void clearedRecordsRefreshTheMainWindowsCount()
     {
-        const QString file = DatabaseFixture::MakeDatabase(DatabaseFixture::TempDir() + QStringLiteral("/HVLLoggerDB.mdb"));
+        const QString file = DatabaseFixture::MakeProgramDatabase();
         DatabaseFixture::Fill(file, 2, 5);
         Info->SetVariable(ivDATABASEPATH, QFileInfo(file).absolutePath());
         Info->SetVariable(ivDATABASENAME, QFileInfo(file).fileName());

@@ -147,8 +147,7 @@ class TestClearRecords : public QObject {
     // The program's windows on a fixture database: main window, data module, the dialog.
     void Start(const QStringList &rows)
     {
-        const QString folder = DatabaseFixture::TempDir();
-        const QString file = DatabaseFixture::MakeDatabase(folder + QStringLiteral("/HVLLoggerDB.mdb"));
+        const QString file = DatabaseFixture::MakeProgramDatabase();
         for (const QString &sql : rows)
             DatabaseFixture::Exec(file, sql);
         m_dialogs = std::make_unique<ScriptedResponder>();

@@ -213,7 +213,7 @@ private slots:
         QFETCH(qint64, alreadyStored);
         QFETCH(qint64, downloads);
         QFETCH(qint64, batches);
-        const QString db = DatabaseFixture::MakeDatabase(DatabaseFixture::TempDir() + QStringLiteral("/HVLLoggerDB.mdb"));
+        const QString db = DatabaseFixture::MakeProgramDatabase();
         TdmDataBase dm;
         dm.OpenDBConnection(db);
 
@@ -257,7 +257,7 @@ private slots:
     // and given the record by the first file's own transaction; a file that fails leaves none.
     void databaseWithoutTheRecordOfFiles()
     {
-        const QString db = DatabaseFixture::MakeDatabase(DatabaseFixture::TempDir() + QStringLiteral("/HVLLoggerDB.mdb"));
+        const QString db = DatabaseFixture::MakeProgramDatabase();
         DatabaseFixture::Exec(db, QStringLiteral("DROP TABLE IF EXISTS ") + ImportedFileTableName);
         DatabaseFixture::Exec(db, QStringLiteral("create trigger refuse before insert on EventTable "
                                                  "when new.TruckID = 'REFUSED' begin select raise(abort, 'refused'); end"));

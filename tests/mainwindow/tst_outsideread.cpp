@@ -162,8 +162,7 @@ private slots:
     }
     void init()
     {
-        const QString folder = DatabaseFixture::TempDir();
-        const QString file = DatabaseFixture::MakeDatabase(folder + QStringLiteral("/HVLLoggerDB.mdb"));
+        const QString file = DatabaseFixture::MakeProgramDatabase();
         DatabaseFixture::Fill(file, 40, 3000);
         // Every unit registered: the unit look-up of the viewer then has a row to hold.
         DatabaseFixture::Exec(file, QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 1000 UNION ALL SELECT x + 1 FROM n "

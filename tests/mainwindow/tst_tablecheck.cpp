@@ -115,7 +115,7 @@ private slots:
     }
     void init()
     {
-        m_file = DatabaseFixture::MakeDatabase(DatabaseFixture::TempDir() + QStringLiteral("/HVLLoggerDB.mdb"));
+        m_file = DatabaseFixture::MakeProgramDatabase();
         MainFrm = new TMainFrm();
         dmDataBase = new TdmDataBase();
     }

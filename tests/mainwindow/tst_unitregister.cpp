@@ -101,8 +101,7 @@ private slots:
     }
     void init()
     {
-        const QString folder = DatabaseFixture::TempDir();
-        const QString file = DatabaseFixture::MakeDatabase(folder + QStringLiteral("/HVLLoggerDB.mdb"));
+        const QString file = DatabaseFixture::MakeProgramDatabase();
         DatabaseFixture::Exec(file, QStringLiteral("INSERT INTO EquipmentTable (SerialNumber, Description) VALUES "
                                                    "('1000', 'Loader One'), ('1002', 'Loader Three')"));
         m_dialogs = std::make_unique<ScriptedResponder>();
@@ -210,8 +209,7 @@ private slots:
         QFETCH(QString, typed);
         QFETCH(bool, duplicate);
         ProgramWindowsDown();
-        const QString file =
-            DatabaseFixture::MakeDatabase(DatabaseFixture::TempDir() + QStringLiteral("/HVLLoggerDB.mdb"));
+        const QString file = DatabaseFixture::MakeProgramDatabase();
         for (const QString &sql : earlierFile ? EarlierSerialTables::Statements() : QStringList())
             DatabaseFixture::Exec(file, sql);
         DatabaseFixture::Exec(file, QStringLiteral("INSERT INTO EquipmentTable (SerialNumber, Description) VALUES "

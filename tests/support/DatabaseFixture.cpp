@@ -29,6 +29,11 @@ QString MakeDatabase(const QString &path)
     return path;
 }
 
+QString MakeProgramDatabase()
+{
+    return MakeDatabase(TempDir() + QStringLiteral("/HVLLoggerDB.mdb"));
+}
+
 qint64 Fill(const QString &path, int downloads, qint64 batchRows)
 {
     sqlite3 *db = nullptr;

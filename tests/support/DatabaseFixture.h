@@ -8,6 +8,8 @@ using TestFiles::TempDir;
 
 // An empty database with the three tables and the index at path; returns path.
 QString MakeDatabase(const QString &path);
+// The same under the program's own file name, in a fresh folder.
+QString MakeProgramDatabase();
 // Adds downloads and batch rows quickly (one transaction, prepared statements): the batch rows
 // are spread evenly over the new downloads. Returns the key of the first new download.
 qint64 Fill(const QString &path, int downloads, qint64 batchRows);
