@@ -6,9 +6,9 @@
 //  (c) ReportAllData's unit check over every download (target: at most 1.5 times the bare way).
 // Each against the plain way of the same answer in the same iteration: the same SELECT run bare on
 // SQLite (for (a) in the form a range on the stored date text takes, served by the date index;
-// for (c) every download's unit read in download order and one indexed look-up of it each), on
-// the same file with the pragmas the program's connection sets; each prints the ratio.
-// Run: build/bench/bench_reportqueries
+// for (c) the check's own statement read to its end), on the same file with the pragmas the
+// program's connection sets; each prints the ratio.
+// Run: build/bench/bench_reportqueries --benchmark_report_aggregates_only=true
 #include "BenchLargeDatabase.h"
 #include "platform/Dialogs.h"
 #include "reports/ReportQueries.h"
@@ -22,6 +22,8 @@
 #include <QFileInfo>
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
+#include <string>
+#include <vector>
 
 using DataAccess::Field;
 using DataAccess::Query;
@@ -177,7 +179,51 @@ void BM_AllUnitsNoDateStreamed(benchmark::State &state)
 }
 BENCHMARK(BM_AllUnitsNoDateStreamed)->UseManualTime()->Iterations(1)->Repetitions(5)->Unit(benchmark::kMillisecond);
 
-// (c) every download located in the unit register (all registered: no message box).
+// The unit check's statements as the program runs them: every download's serial number in
+// download order, with whether the unit register holds it; then the serial number of the last
+// download whose unit it holds.
+const char *const kUnitCheck =
+    "SELECT ifnull(DovraID, ''), EXISTS (SELECT 1 FROM \"EquipmentTable\" WHERE SerialNumber = "
+    "ifnull(DownloadReqTable.DovraID, '')), rowid FROM DownloadReqTable ORDER BY rowid";
+const char *const kSerialOfDownload = "SELECT ifnull(DovraID, '') FROM DownloadReqTable WHERE rowid = ?";
+
+// The unit check bare: the serial numbers not registered, and the last one registered.
+struct BareUnitCheck {
+    std::vector<std::string> unregistered;
+    std::string lastFound;
+
+    explicit BareUnitCheck(const Bare &bare)
+    {
+        sqlite3_stmt *check = bare.Prepare(kUnitCheck);
+        sqlite3_int64 lastRow = 0;
+        bool anyFound = false;
+        while (sqlite3_step(check) == SQLITE_ROW) {
+            if (sqlite3_column_int(check, 1)) {
+                lastRow = sqlite3_column_int64(check, 2);
+                anyFound = true;
+            } else {
+                unregistered.emplace_back(Text(check, 0));
+            }
+        }
+        sqlite3_finalize(check);
+        if (!anyFound)
+            return;
+        sqlite3_stmt *serial = bare.Prepare(kSerialOfDownload);
+        sqlite3_bind_int64(serial, 1, lastRow);
+        if (sqlite3_step(serial) == SQLITE_ROW)
+            lastFound = Text(serial, 0);
+        sqlite3_finalize(serial);
+    }
+    static std::string Text(sqlite3_stmt *st, int column)
+    {
+        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(st, column));
+        return std::string(text, size_t(sqlite3_column_bytes(st, column)));
+    }
+};
+
+// (c) ReportAllData's first two steps (the query of every download opened, then every download's
+// unit looked up in the register; all registered: no message box, the register on the last unit
+// found), against the check's statements through SQLite's C API, the first read to its end.
 void BM_UnitCheck(benchmark::State &state)
 {
     DataModule m;
@@ -192,22 +238,13 @@ void BM_UnitCheck(benchmark::State &state)
         const double layer = timer.nsecsElapsed() / 1e6;
 
         timer.restart();
-        sqlite3_stmt *all = bare.Prepare("SELECT DovraID FROM DownLoadReqTable ORDER BY rowid");
-        sqlite3_stmt *locate = bare.Prepare("SELECT 1 FROM EquipmentTable WHERE SerialNumber = ? LIMIT 1");
-        qint64 missing = 0;
-        while (sqlite3_step(all) == SQLITE_ROW) {
-            sqlite3_reset(locate);
-            sqlite3_bind_text(locate, 1, reinterpret_cast<const char *>(sqlite3_column_text(all, 0)), -1,
-                              SQLITE_TRANSIENT);
-            if (sqlite3_step(locate) != SQLITE_ROW)
-                ++missing;
-        }
-        sqlite3_finalize(locate);
-        sqlite3_finalize(all);
-        const double plain = timer.nsecsElapsed() / 1e6;
-        if (missing != 0 || !dialogs.Records().isEmpty())
-            state.SkipWithError("a registered unit was not found");
-        Report(state, layer, plain);
+        const BareUnitCheck plain(bare);
+        const double plainMs = timer.nsecsElapsed() / 1e6;
+        const QString unit = m.dm.L3EquipmentTbl->FieldByName(QStringLiteral("SerialNumber"))->AsString();
+        if (!plain.unregistered.empty() || !dialogs.Records().isEmpty() || !downloads.Eof() ||
+            plain.lastFound.empty() || unit != QString::fromStdString(plain.lastFound))
+            state.SkipWithError("the two ways ended differently");
+        Report(state, layer, plainMs);
     }
 }
 BENCHMARK(BM_UnitCheck)->UseManualTime()->Iterations(1)->Repetitions(5)->Unit(benchmark::kMillisecond);
