@@ -9,6 +9,7 @@
 // for (c) the check's own statement read to its end), on the same file with the pragmas the
 // program's connection sets; each prints the ratio.
 // Run: build/bench/bench_reportqueries --benchmark_report_aggregates_only=true
+#include "BenchBareSqlite.h"
 #include "BenchLargeDatabase.h"
 #include "platform/Dialogs.h"
 #include "reports/ReportQueries.h"
@@ -22,8 +23,6 @@
 #include <QFileInfo>
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
-#include <string>
-#include <vector>
 
 using DataAccess::Field;
 using DataAccess::Query;
@@ -31,47 +30,11 @@ using DataAccess::Query;
 namespace {
 
 using BenchLargeDatabase::kBatchRows;
-using BenchLargeDatabase::kDownloads;
 using BenchLargeDatabase::StatusKb;
-constexpr int kUnits = 200;
-
 QString g_file;
 
-// The shared bench database with the unit register filled and the date index, as a copy of its own.
-QString ReportDatabase()
-{
-    const QString base = DatabaseFixture::CachedDatabaseMadeApart(kDownloads, kBatchRows);
-    const QString path = QFileInfo(base).absolutePath() + QStringLiteral("/reports-%1-%2.mdb").arg(kDownloads).arg(kBatchRows);
-    if (QFileInfo::exists(path))
-        return path;
-    const QString work = path + QStringLiteral(".part");
-    QFile::remove(work);
-    QFile::copy(base, work);
-    QString units = QStringLiteral("INSERT INTO EquipmentTable (SerialNumber, Description) VALUES ");
-    for (int i = 0; i < kUnits; ++i)
-        units += QStringLiteral("%1('%2', 'Loader %2')").arg(i ? QStringLiteral(", ") : QString()).arg(1000 + i);
-    DatabaseFixture::Exec(work, units);
-    DatabaseFixture::Exec(work, QStringLiteral("CREATE INDEX IF NOT EXISTS EventTableDateTime ON EventTable (DateTime)"));
-    QFile::rename(work, path);
-    return path;
-}
-
-struct Bare {
-    sqlite3 *db = nullptr;
-    Bare()
-    {
-        sqlite3_open_v2(g_file.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
-        sqlite3_exec(db, "PRAGMA mmap_size=268435456; PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL", nullptr,
-                     nullptr, nullptr);
-    }
-    ~Bare() { sqlite3_close(db); }
-    sqlite3_stmt *Prepare(const char *sql) const
-    {
-        sqlite3_stmt *st = nullptr;
-        if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK)
-            qFatal("%s", sqlite3_errmsg(db));
-        return st;
-    }
+struct Bare : BareDb {
+    Bare() : BareDb(g_file) {}
 };
 
 struct DataModule {
@@ -179,48 +142,6 @@ void BM_AllUnitsNoDateStreamed(benchmark::State &state)
 }
 BENCHMARK(BM_AllUnitsNoDateStreamed)->UseManualTime()->Iterations(1)->Repetitions(5)->Unit(benchmark::kMillisecond);
 
-// The unit check's statements as the program runs them: every download's serial number in
-// download order, with whether the unit register holds it; then the serial number of the last
-// download whose unit it holds.
-const char *const kUnitCheck =
-    "SELECT ifnull(DovraID, ''), EXISTS (SELECT 1 FROM \"EquipmentTable\" WHERE SerialNumber = "
-    "ifnull(DownloadReqTable.DovraID, '')), rowid FROM DownloadReqTable ORDER BY rowid";
-const char *const kSerialOfDownload = "SELECT ifnull(DovraID, '') FROM DownloadReqTable WHERE rowid = ?";
-
-// The unit check bare: the serial numbers not registered, and the last one registered.
-struct BareUnitCheck {
-    std::vector<std::string> unregistered;
-    std::string lastFound;
-
-    explicit BareUnitCheck(const Bare &bare)
-    {
-        sqlite3_stmt *check = bare.Prepare(kUnitCheck);
-        sqlite3_int64 lastRow = 0;
-        bool anyFound = false;
-        while (sqlite3_step(check) == SQLITE_ROW) {
-            if (sqlite3_column_int(check, 1)) {
-                lastRow = sqlite3_column_int64(check, 2);
-                anyFound = true;
-            } else {
-                unregistered.emplace_back(Text(check, 0));
-            }
-        }
-        sqlite3_finalize(check);
-        if (!anyFound)
-            return;
-        sqlite3_stmt *serial = bare.Prepare(kSerialOfDownload);
-        sqlite3_bind_int64(serial, 1, lastRow);
-        if (sqlite3_step(serial) == SQLITE_ROW)
-            lastFound = Text(serial, 0);
-        sqlite3_finalize(serial);
-    }
-    static std::string Text(sqlite3_stmt *st, int column)
-    {
-        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(st, column));
-        return std::string(text, size_t(sqlite3_column_bytes(st, column)));
-    }
-};
-
 // (c) ReportAllData's first two steps (the query of every download opened, then every download's
 // unit looked up in the register; all registered: no message box, the register on the last unit
 // found), against the check's statements through SQLite's C API, the first read to its end.
@@ -255,7 +176,7 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("HV_BUILD_DIR"))
         qputenv("HV_BUILD_DIR", HV_BENCH_BUILD_DIR);
-    g_file = ReportDatabase();
+    g_file = BenchLargeDatabase::ReportFile();
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

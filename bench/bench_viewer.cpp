@@ -1,8 +1,8 @@
 // Viewer benchmarks on 50,000 downloads and 1,000,000 batch rows, 5 repetitions each, offscreen.
-//  (a) BM_WindowUp: the main window and the data module created and shown until the show handler
-//      has ended (table check, newest download current, downloads grid built): window_up_ms; then
-//      until the window's first paint has drawn the grid into the window's backing store:
-//      first_paint_ms. Absolute times: no bare tool builds the same window, so there is no ratio.
+//  (a) BM_WindowUp: the windows made in the program entry's order (main window, data module,
+//      clearing dialog) and the main window shown, until the show handler has ended (table check,
+//      newest download current, downloads grid built): window_up_ms; then until the window's
+//      first paint has drawn the grid into the window's backing store: first_paint_ms. Absolute times: no bare tool builds the same window, so there is no ratio.
 //      db_steps_bare_ms, run in the same repetition, is the database's share done bare (SQLite's
 //      C API on the same file with the program's pragmas: open, list the tables, count the batch
 //      rows, units and downloads, read the newest download and its unit's description).
@@ -20,7 +20,9 @@
 #include "mainwindow/MainFormStartup.h"
 #include "platform/Dialogs.h"
 #include "store/L3Data.h"
+#include "clearrecords/ProgramWindows.h"
 #include "support/DatabaseFixture.h"
+#include "BenchBareSqlite.h"
 #include "BenchLargeDatabase.h"
 #include "BenchProgramRun.h"
 
@@ -43,30 +45,6 @@ namespace {
 using BenchLargeDatabase::kDownloads;
 
 QString g_file;
-
-void PointSettingsAt(const QString &file)
-{
-    Info->SetVariable(ivDATABASEPATH, QFileInfo(file).absolutePath());
-    Info->SetVariable(ivDATABASENAME, QFileInfo(file).fileName());
-}
-
-// The window up as the program entry brings it: main window, data module, show.
-void WindowUp()
-{
-    MainFrm = new TMainFrm();
-    MainFrm->FormCreate();
-    dmDataBase = new TdmDataBase();
-    dmDataBase->DataModuleCreate(dmDataBase);
-    MainFrm->show();
-}
-
-void WindowDown()
-{
-    delete dmDataBase;
-    dmDataBase = nullptr;
-    delete MainFrm;
-    MainFrm = nullptr;
-}
 
 QTableView *Grid()
 {
@@ -92,17 +70,6 @@ protected:
 private:
     int m_count = 0;
 };
-
-// The file opened bare with the pragmas the program's connection sets.
-sqlite3 *BareOpen()
-{
-    sqlite3 *db = nullptr;
-    sqlite3_open_v2(g_file.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
-    sqlite3_busy_timeout(db, 5000);
-    sqlite3_exec(db, "PRAGMA mmap_size=268435456; PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL",
-                 nullptr, nullptr, nullptr);
-    return db;
-}
 
 using Row = std::vector<QString>;
 
@@ -138,7 +105,8 @@ double DbStepsBareMs()
 {
     QElapsedTimer timer;
     timer.start();
-    sqlite3 *db = BareOpen();
+    const BareDb bare(g_file);
+    sqlite3 *db = bare.db;
     BareRows(db, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name");
     BareRows(db, "SELECT count(*) FROM EventTable");
     BareRows(db, "SELECT count(*) FROM EquipmentTable");
@@ -147,20 +115,18 @@ double DbStepsBareMs()
     BareRows(db, "SELECT DownLoad, DovraID, DateTime, FromDate, ToDate FROM DownloadReqTable WHERE rowid = ?",
              newest);
     BareUnitOf(db, newest);
-    sqlite3_close(db);
     return timer.nsecsElapsed() / 1e6;
 }
 
 void BM_WindowUp(benchmark::State &state)
 {
     ScriptedResponder dialogs;
-    PointSettingsAt(g_file);
     for (auto _ : state) {
         const double bare = DbStepsBareMs();
         GridPaints paints;
         QElapsedTimer timer;
         timer.start();
-        WindowUp();
+        ProgramWindowsUp(g_file);
         const double up = timer.nsecsElapsed() / 1e6;
         // Offscreen Qt exposes the window from its event queue; the expose paints the window.
         while (paints.Count() == 0 && timer.elapsed() < 10000)
@@ -174,7 +140,7 @@ void BM_WindowUp(benchmark::State &state)
             state.SkipWithError("the window did not come up on the newest download");
         if (paints.Count() == 0)
             state.SkipWithError("the window was never painted");
-        WindowDown();
+        ProgramWindowsDown();
     }
 }
 BENCHMARK(BM_WindowUp)->UseManualTime()->Iterations(1)->Repetitions(5)->Unit(benchmark::kMillisecond);
@@ -302,8 +268,7 @@ struct PressTimes {
 void BM_NavigatorPressAndRowClick(benchmark::State &state)
 {
     ScriptedResponder dialogs;
-    PointSettingsAt(g_file);
-    WindowUp();
+    ProgramWindowsUp(g_file);
     if (!QTest::qWaitForWindowExposed(MainFrm)) {
         state.SkipWithError("the window was never shown");
         return;
@@ -311,7 +276,8 @@ void BM_NavigatorPressAndRowClick(benchmark::State &state)
     auto *prior = MainFrm->findChild<QToolButton *>(QStringLiteral("MainDBNavPrior"));
     const GridLayout layout = GridLayout::Of(Grid());
     QImage image(layout.size, QImage::Format_RGB32);
-    sqlite3 *db = BareOpen();
+    const BareDb bare(g_file);
+    sqlite3 *db = bare.db;
     qint64 bareCurrent = FirstNumber(BareRows(db, "SELECT max(rowid) FROM DownloadReqTable"));
     GridPaints paints;
     PressTimes t;
@@ -353,8 +319,7 @@ void BM_NavigatorPressAndRowClick(benchmark::State &state)
         state.SetIterationTime((press + click) / 1e3);
     }
     t.Report(state);
-    sqlite3_close(db);
-    WindowDown();
+    ProgramWindowsDown();
 }
 BENCHMARK(BM_NavigatorPressAndRowClick)
     ->UseManualTime()
