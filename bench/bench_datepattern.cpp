@@ -1,8 +1,9 @@
 // The report's date display format on every row: the shipped templates' "dd mmm yyyy hh:mm:am/pm"
 // through Report::Format::FormatValue, as a memo formats its value, against a plain formatter
 // written for this one format that writes the same text ("05 Jan 2020 06:07:am") from the same
-// 100,000 date-times with the locale's month names; both sides alternate in each repetition.
+// 100,000 date-times with the locale's month names; in each repetition program, bare, bare, program.
 // Run: build/bench/bench_datepattern --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+#include "BenchAlternate.h"
 #include "reports/engine/ReportFormat.h"
 
 #include <QElapsedTimer>
@@ -88,25 +89,27 @@ void BM_ReportDateFormat(benchmark::State &state)
         state.SkipWithError("the plain formatter writes other texts than the program");
         return;
     }
-    for (auto _ : state) {
-        qsizetype bareSize = 0;
-        QElapsedTimer bareTimer;
-        bareTimer.start();
-        for (const QDateTime &v : Values())
-            bareSize += plain(v).size();
-        const double bare = double(bareTimer.nsecsElapsed()) / 1e9;
-
-        qsizetype size = 0;
+    qsizetype size = 0, bareSize = 0;
+    const auto program = [&] {
         QElapsedTimer timer;
         timer.start();
         for (const QDateTime &v : Values())
             size += Report::Format::FormatValue(Report::Format::Kind::DateTime, kPattern, v, locale).size();
-        const double seconds = double(timer.nsecsElapsed()) / 1e9;
-
-        state.SetIterationTime(seconds);
-        state.counters["ns_per_value"] = seconds * 1e9 / kValues;
-        state.counters["bare_ns_per_value"] = bare * 1e9 / kValues;
-        state.counters["ratio_vs_bare"] = seconds / bare;
+        return double(timer.nsecsElapsed());
+    };
+    const auto bare = [&] {
+        QElapsedTimer timer;
+        timer.start();
+        for (const QDateTime &v : Values())
+            bareSize += plain(v).size();
+        return double(timer.nsecsElapsed());
+    };
+    for (auto _ : state) {
+        const SideTimes ns = Alternate(program, bare);
+        state.SetIterationTime(ns.program / 1e9);
+        state.counters["ns_per_value"] = ns.program / kValues;
+        state.counters["bare_ns_per_value"] = ns.bare / kValues;
+        state.counters["ratio_vs_bare"] = ns.program / ns.bare;
         if (size != bareSize)
             state.SkipWithError("the texts differ from the plain formatter's");
     }

@@ -3,13 +3,15 @@
 // report dialog opened by the main window's "Print" with "..all Equipment Data" and "No Date
 // (All)"; timed from the dialog's "Print" until the preview has painted page 1 (the unit check
 // over every download, the batch statement, page 1 laid out, the preview made, shown and painted).
-// The bare side does the same work with the bare tools, in the same repetition: the unit check's
-// statements and the batch statement through SQLite's C API on the same file with the program's
-// pragmas (every row of the check; of the batch statement the rows page 1 shows and the next, every
-// column), then a plain dialog of the preview's size, run modally as the preview is, whose page
-// widget has Qt's painter draw the same page (recorded from the program's page 1 once, before the
-// timing) at the preview's scale, until that paint has been done.
+// The bare side does the same work with the bare tools, in the same repetition (program, bare,
+// bare, program; each side's mean): the unit check's statements and the batch statement through
+// SQLite's C API on the same file with the program's pragmas (every row of the check; of the
+// batch statement the rows page 1 shows and the next, every column), then a plain dialog of the
+// preview's size, run modally as the preview is, whose page widget has Qt's painter draw the same
+// page (recorded from the program's page 1 once, before the timing) at the preview's scale, until
+// that paint has been done.
 // Run: build/bench/bench_printwindow --benchmark_report_aggregates_only=true
+#include "BenchAlternate.h"
 #include "BenchBareSqlite.h"
 #include "BenchLargeDatabase.h"
 #include "BenchProgramRun.h"
@@ -178,6 +180,16 @@ double BareToFirstPage(const BareDb &bare, const ShownPage &shown, const QByteAr
     return paint.Ms();
 }
 
+// What a side leaves to the event loop after its page is shown (the closed preview's deletion, the
+// page count it had going) is done before the other side's timer starts.
+void Settle()
+{
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+}
+
 void BM_AllUnitsPrintToFirstPage(benchmark::State &state)
 {
     ScriptedResponder dialogs;
@@ -191,16 +203,27 @@ void BM_AllUnitsPrintToFirstPage(benchmark::State &state)
     const ReportQueries::Choice all{true, QDateTime(), QDateTime(), QString()};
     const QByteArray batchSql = ReportQueries::AllUnitsBatches(all).Sql.toUtf8();
     const BareDb bare(g_file);
+    bool same = true;
+    const auto program = [] {
+        const double ms = PrintToFirstPage();
+        Settle();
+        return ms;
+    };
+    const auto bareWay = [&] {
+        bool sameWork = false;
+        const double ms = BareToFirstPage(bare, shown, batchSql, &sameWork);
+        same = same && sameWork;
+        Settle();
+        return ms;
+    };
     for (auto _ : state) {
-        const double program = PrintToFirstPage();
-        bool same = false;
-        const double bareMs = BareToFirstPage(bare, shown, batchSql, &same);
-        if (program < 0 || bareMs < 0 || !same || !dialogs.Records().isEmpty())
+        const SideTimes t = Alternate(program, bareWay);
+        if (t.program < 0 || t.bare < 0 || !same || !dialogs.Records().isEmpty())
             state.SkipWithError("a side did not show page 1, or a unit was missing");
-        state.SetIterationTime(program / 1e3);
-        state.counters["program_ms"] = program;
-        state.counters["bare_ms"] = bareMs;
-        state.counters["ratio_vs_bare"] = program / bareMs;
+        state.SetIterationTime(t.program / 1e3);
+        state.counters["program_ms"] = t.program;
+        state.counters["bare_ms"] = t.bare;
+        state.counters["ratio_vs_bare"] = t.program / t.bare;
         state.counters["page1_rows"] = shown.rows;
     }
     DestroyForms();

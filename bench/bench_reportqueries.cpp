@@ -6,9 +6,11 @@
 //  (c) ReportAllData's unit check over every download (target: at most 1.5 times the bare way).
 // Each against the plain way of the same answer in the same iteration: the same SELECT run bare on
 // SQLite (for (a) in the form a range on the stored date text takes, served by the date index;
-// for (c) the check's own statement read to its end), on the same file with the pragmas the
-// program's connection sets; each prints the ratio.
+// for (c) the check's own statements, the first read to its end, in the order program, bare,
+// bare, program), on the same file with the pragmas the program's connection sets; each prints
+// the ratio.
 // Run: build/bench/bench_reportqueries --benchmark_report_aggregates_only=true
+#include "BenchAlternate.h"
 #include "BenchBareSqlite.h"
 #include "BenchLargeDatabase.h"
 #include "platform/Dialogs.h"
@@ -22,6 +24,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <benchmark/benchmark.h>
+#include <optional>
 #include <sqlite3.h>
 
 using DataAccess::Field;
@@ -150,22 +153,28 @@ void BM_UnitCheck(benchmark::State &state)
     DataModule m;
     Bare bare;
     ScriptedResponder dialogs;
-    for (auto _ : state) {
+    Query &downloads = *m.dm.L3DownLoadEventQuery;
+    std::optional<BareUnitCheck> plain;
+    const auto program = [&] {
         QElapsedTimer timer;
         timer.start();
-        Query &downloads = *m.dm.L3DownLoadEventQuery;
         ReportQueries::Refill(downloads, ReportQueries::AllDownloads());
         ReportQueries::CheckUnitsRegistered(downloads, *m.dm.L3EquipmentTbl);
-        const double layer = timer.nsecsElapsed() / 1e6;
-
-        timer.restart();
-        const BareUnitCheck plain(bare);
-        const double plainMs = timer.nsecsElapsed() / 1e6;
+        return timer.nsecsElapsed() / 1e6;
+    };
+    const auto bareWay = [&] {
+        QElapsedTimer timer;
+        timer.start();
+        plain.emplace(bare);
+        return timer.nsecsElapsed() / 1e6;
+    };
+    for (auto _ : state) {
+        const SideTimes t = Alternate(program, bareWay);
         const QString unit = m.dm.L3EquipmentTbl->FieldByName(QStringLiteral("SerialNumber"))->AsString();
-        if (!plain.unregistered.empty() || !dialogs.Records().isEmpty() || !downloads.Eof() ||
-            plain.lastFound.empty() || unit != QString::fromStdString(plain.lastFound))
+        if (!plain->unregistered.empty() || !dialogs.Records().isEmpty() || !downloads.Eof() ||
+            plain->lastFound.empty() || unit != QString::fromStdString(plain->lastFound))
             state.SkipWithError("the two ways ended differently");
-        Report(state, layer, plainMs);
+        Report(state, t.program, t.bare);
     }
 }
 BENCHMARK(BM_UnitCheck)->UseManualTime()->Iterations(1)->Repetitions(5)->Unit(benchmark::kMillisecond);
