@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <benchmark/benchmark.h>
 
 namespace BenchLargeDatabase {
@@ -17,6 +18,26 @@ inline QString File() { return DatabaseFixture::CachedDatabase(kDownloads, kBatc
 // with one download for every 20 batch rows as at the default size.
 inline int DownloadsFor(qint64 batchRows) { return int(batchRows * kDownloads / kBatchRows); }
 inline QString File(qint64 batchRows) { return DatabaseFixture::CachedDatabase(DownloadsFor(batchRows), batchRows); }
+
+// The large database with 200 units (1000 to 1199, every download's unit) in the register and the
+// date index, as a copy of its own beside it.
+inline QString ReportFile()
+{
+    const QString base = DatabaseFixture::CachedDatabaseMadeApart(kDownloads, kBatchRows);
+    const QString path = QFileInfo(base).absolutePath() + QStringLiteral("/reports-%1-%2.mdb").arg(kDownloads).arg(kBatchRows);
+    if (QFileInfo::exists(path))
+        return path;
+    const QString work = path + QStringLiteral(".part");
+    QFile::remove(work);
+    QFile::copy(base, work);
+    QString units = QStringLiteral("INSERT INTO EquipmentTable (SerialNumber, Description) VALUES ");
+    for (int i = 0; i < 200; ++i)
+        units += QStringLiteral("%1('%2', 'Loader %2')").arg(i ? QStringLiteral(", ") : QString()).arg(1000 + i);
+    DatabaseFixture::Exec(work, units);
+    DatabaseFixture::Exec(work, QStringLiteral("CREATE INDEX IF NOT EXISTS EventTableDateTime ON EventTable (DateTime)"));
+    QFile::rename(work, path);
+    return path;
+}
 
 // A figure of /proc/self/status in kB ("VmRSS:", "RssAnon:", "RssFile:", "VmHWM:"). Rows held in
 // memory show in RssAnon; pages of the database file the engine maps show in RssFile.

@@ -1,17 +1,20 @@
 // The report's date display format on every row: the shipped templates' "dd mmm yyyy hh:mm:am/pm"
-// through Report::Format::FormatValue (the pattern compiled once, applied to each value), against Qt's
-// QLocale::toString with the same format in Qt's letters ("dd MMM yyyy hh:mm:ap"), which writes the
-// same text, on the same 100,000 values in the same run.
+// through Report::Format::FormatValue, as a memo formats its value, against a plain formatter
+// written for this one format that writes the same text ("05 Jan 2020 06:07:am") from the same
+// 100,000 date-times with the locale's month names; in each repetition program, bare, bare, program.
 // Run: build/bench/bench_datepattern --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+#include "BenchAlternate.h"
 #include "reports/engine/ReportFormat.h"
 
 #include <QElapsedTimer>
+#include <array>
 #include <benchmark/benchmark.h>
 #include <vector>
 
 namespace {
 
 constexpr int kValues = 100000;
+const QString kPattern = QStringLiteral("dd mmm yyyy hh:mm:am/pm");
 
 const std::vector<QDateTime> &Values()
 {
@@ -25,37 +28,93 @@ const std::vector<QDateTime> &Values()
     return values;
 }
 
+// "dd mmm yyyy hh:mm:am/pm" by hand: the fields of the date-time written digit by digit.
+class PlainDateText {
+public:
+    explicit PlainDateText(const QLocale &locale)
+    {
+        for (int m = 1; m <= 12; ++m)
+            m_months[size_t(m - 1)] = locale.monthName(m, QLocale::ShortFormat);
+    }
+
+    QString operator()(const QDateTime &value) const
+    {
+        int year = 0, month = 0, day = 0;
+        value.date().getDate(&year, &month, &day);
+        const QTime time = value.time();
+        const QString &name = m_months[size_t(month - 1)];
+        QString out(17 + name.size(), Qt::Uninitialized);
+        char16_t *p = reinterpret_cast<char16_t *>(out.data());
+        p = Digits(p, day, 2);
+        *p++ = u' ';
+        p = std::copy_n(reinterpret_cast<const char16_t *>(name.constData()), name.size(), p);
+        *p++ = u' ';
+        p = Digits(p, year, 4);
+        *p++ = u' ';
+        const int hour = time.hour();
+        p = Digits(p, hour % 12 == 0 ? 12 : hour % 12, 2);
+        *p++ = u':';
+        p = Digits(p, time.minute(), 2);
+        *p++ = u':';
+        *p++ = hour < 12 ? u'a' : u'p';
+        *p = u'm';
+        return out;
+    }
+
+private:
+    static char16_t *Digits(char16_t *p, int value, int width)
+    {
+        for (int i = width - 1; i >= 0; --i, value /= 10)
+            p[i] = char16_t(u'0' + value % 10);
+        return p + width;
+    }
+
+    std::array<QString, 12> m_months;
+};
+
+// False when the two sides write a different text for any value.
+bool SameTexts(const PlainDateText &plain, const QLocale &locale)
+{
+    for (const QDateTime &v : Values())
+        if (Report::Format::FormatValue(Report::Format::Kind::DateTime, kPattern, v, locale) != plain(v))
+            return false;
+    return true;
+}
+
 void BM_ReportDateFormat(benchmark::State &state)
 {
     const QLocale locale(QStringLiteral("en_GB"));
-    const QString pattern = QStringLiteral("dd mmm yyyy hh:mm:am/pm");
-    const QString qtFormat = QStringLiteral("dd MMM yyyy hh:mm:ap");
-    for (auto _ : state) {
-        qsizetype bareSize = 0;
-        QElapsedTimer bareTimer;
-        bareTimer.start();
-        for (const QDateTime &v : Values())
-            bareSize += locale.toString(v, qtFormat).size();
-        const double bare = double(bareTimer.nsecsElapsed()) / 1e9;
-
-        qsizetype size = 0;
+    const PlainDateText plain(locale);
+    if (!SameTexts(plain, locale)) {
+        state.SkipWithError("the plain formatter writes other texts than the program");
+        return;
+    }
+    qsizetype size = 0, bareSize = 0;
+    const auto program = [&] {
         QElapsedTimer timer;
         timer.start();
         for (const QDateTime &v : Values())
-            size += Report::Format::FormatValue(Report::Format::Kind::DateTime, pattern, v, locale).size();
-        const double seconds = double(timer.nsecsElapsed()) / 1e9;
-
-        state.SetIterationTime(seconds);
-        state.counters["ns_per_value"] = seconds * 1e9 / kValues;
-        state.counters["bare_ns_per_value"] = bare * 1e9 / kValues;
-        state.counters["ratio_vs_bare"] = seconds / bare;
-        const QDateTime &first = Values().front();
-        if (size != bareSize || Report::Format::FormatValue(Report::Format::Kind::DateTime, pattern, first, locale) !=
-                                    locale.toString(first, qtFormat))
-            state.SkipWithError("the texts differ from Qt's");
+            size += Report::Format::FormatValue(Report::Format::Kind::DateTime, kPattern, v, locale).size();
+        return double(timer.nsecsElapsed());
+    };
+    const auto bare = [&] {
+        QElapsedTimer timer;
+        timer.start();
+        for (const QDateTime &v : Values())
+            bareSize += plain(v).size();
+        return double(timer.nsecsElapsed());
+    };
+    for (auto _ : state) {
+        const SideTimes ns = Alternate(program, bare);
+        state.SetIterationTime(ns.program / 1e9);
+        state.counters["ns_per_value"] = ns.program / kValues;
+        state.counters["bare_ns_per_value"] = ns.bare / kValues;
+        state.counters["ratio_vs_bare"] = ns.program / ns.bare;
+        if (size != bareSize)
+            state.SkipWithError("the texts differ from the plain formatter's");
     }
 }
-BENCHMARK(BM_ReportDateFormat)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReportDateFormat)->UseManualTime()->Iterations(1)->Repetitions(5)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

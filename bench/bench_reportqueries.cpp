@@ -6,9 +6,12 @@
 //  (c) ReportAllData's unit check over every download (target: at most 1.5 times the bare way).
 // Each against the plain way of the same answer in the same iteration: the same SELECT run bare on
 // SQLite (for (a) in the form a range on the stored date text takes, served by the date index;
-// for (c) every download's unit read in download order and one indexed look-up of it each), on
-// the same file with the pragmas the program's connection sets; each prints the ratio.
-// Run: build/bench/bench_reportqueries
+// for (c) the check's own statements, the first read to its end, in the order program, bare,
+// bare, program), on the same file with the pragmas the program's connection sets; each prints
+// the ratio.
+// Run: build/bench/bench_reportqueries --benchmark_report_aggregates_only=true
+#include "BenchAlternate.h"
+#include "BenchBareSqlite.h"
 #include "BenchLargeDatabase.h"
 #include "platform/Dialogs.h"
 #include "reports/ReportQueries.h"
@@ -21,6 +24,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <benchmark/benchmark.h>
+#include <optional>
 #include <sqlite3.h>
 
 using DataAccess::Field;
@@ -29,47 +33,11 @@ using DataAccess::Query;
 namespace {
 
 using BenchLargeDatabase::kBatchRows;
-using BenchLargeDatabase::kDownloads;
 using BenchLargeDatabase::StatusKb;
-constexpr int kUnits = 200;
-
 QString g_file;
 
-// The shared bench database with the unit register filled and the date index, as a copy of its own.
-QString ReportDatabase()
-{
-    const QString base = DatabaseFixture::CachedDatabaseMadeApart(kDownloads, kBatchRows);
-    const QString path = QFileInfo(base).absolutePath() + QStringLiteral("/reports-%1-%2.mdb").arg(kDownloads).arg(kBatchRows);
-    if (QFileInfo::exists(path))
-        return path;
-    const QString work = path + QStringLiteral(".part");
-    QFile::remove(work);
-    QFile::copy(base, work);
-    QString units = QStringLiteral("INSERT INTO EquipmentTable (SerialNumber, Description) VALUES ");
-    for (int i = 0; i < kUnits; ++i)
-        units += QStringLiteral("%1('%2', 'Loader %2')").arg(i ? QStringLiteral(", ") : QString()).arg(1000 + i);
-    DatabaseFixture::Exec(work, units);
-    DatabaseFixture::Exec(work, QStringLiteral("CREATE INDEX IF NOT EXISTS EventTableDateTime ON EventTable (DateTime)"));
-    QFile::rename(work, path);
-    return path;
-}
-
-struct Bare {
-    sqlite3 *db = nullptr;
-    Bare()
-    {
-        sqlite3_open_v2(g_file.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
-        sqlite3_exec(db, "PRAGMA mmap_size=268435456; PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL", nullptr,
-                     nullptr, nullptr);
-    }
-    ~Bare() { sqlite3_close(db); }
-    sqlite3_stmt *Prepare(const char *sql) const
-    {
-        sqlite3_stmt *st = nullptr;
-        if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK)
-            qFatal("%s", sqlite3_errmsg(db));
-        return st;
-    }
+struct Bare : BareDb {
+    Bare() : BareDb(g_file) {}
 };
 
 struct DataModule {
@@ -177,37 +145,36 @@ void BM_AllUnitsNoDateStreamed(benchmark::State &state)
 }
 BENCHMARK(BM_AllUnitsNoDateStreamed)->UseManualTime()->Iterations(1)->Repetitions(5)->Unit(benchmark::kMillisecond);
 
-// (c) every download located in the unit register (all registered: no message box).
+// (c) ReportAllData's first two steps (the query of every download opened, then every download's
+// unit looked up in the register; all registered: no message box, the register on the last unit
+// found), against the check's statements through SQLite's C API, the first read to its end.
 void BM_UnitCheck(benchmark::State &state)
 {
     DataModule m;
     Bare bare;
     ScriptedResponder dialogs;
-    for (auto _ : state) {
+    Query &downloads = *m.dm.L3DownLoadEventQuery;
+    std::optional<BareUnitCheck> plain;
+    const auto program = [&] {
         QElapsedTimer timer;
         timer.start();
-        Query &downloads = *m.dm.L3DownLoadEventQuery;
         ReportQueries::Refill(downloads, ReportQueries::AllDownloads());
         ReportQueries::CheckUnitsRegistered(downloads, *m.dm.L3EquipmentTbl);
-        const double layer = timer.nsecsElapsed() / 1e6;
-
-        timer.restart();
-        sqlite3_stmt *all = bare.Prepare("SELECT DovraID FROM DownLoadReqTable ORDER BY rowid");
-        sqlite3_stmt *locate = bare.Prepare("SELECT 1 FROM EquipmentTable WHERE SerialNumber = ? LIMIT 1");
-        qint64 missing = 0;
-        while (sqlite3_step(all) == SQLITE_ROW) {
-            sqlite3_reset(locate);
-            sqlite3_bind_text(locate, 1, reinterpret_cast<const char *>(sqlite3_column_text(all, 0)), -1,
-                              SQLITE_TRANSIENT);
-            if (sqlite3_step(locate) != SQLITE_ROW)
-                ++missing;
-        }
-        sqlite3_finalize(locate);
-        sqlite3_finalize(all);
-        const double plain = timer.nsecsElapsed() / 1e6;
-        if (missing != 0 || !dialogs.Records().isEmpty())
-            state.SkipWithError("a registered unit was not found");
-        Report(state, layer, plain);
+        return timer.nsecsElapsed() / 1e6;
+    };
+    const auto bareWay = [&] {
+        QElapsedTimer timer;
+        timer.start();
+        plain.emplace(bare);
+        return timer.nsecsElapsed() / 1e6;
+    };
+    for (auto _ : state) {
+        const SideTimes t = Alternate(program, bareWay);
+        const QString unit = m.dm.L3EquipmentTbl->FieldByName(QStringLiteral("SerialNumber"))->AsString();
+        if (!plain->unregistered.empty() || !dialogs.Records().isEmpty() || !downloads.Eof() ||
+            plain->lastFound.empty() || unit != QString::fromStdString(plain->lastFound))
+            state.SkipWithError("the two ways ended differently");
+        Report(state, t.program, t.bare);
     }
 }
 BENCHMARK(BM_UnitCheck)->UseManualTime()->Iterations(1)->Repetitions(5)->Unit(benchmark::kMillisecond);
@@ -218,7 +185,7 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("HV_BUILD_DIR"))
         qputenv("HV_BUILD_DIR", HV_BENCH_BUILD_DIR);
-    g_file = ReportDatabase();
+    g_file = BenchLargeDatabase::ReportFile();
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -7,8 +7,10 @@
 #include "store/dataaccess/JetSql.h"
 
 #include <QFileInfo>
+#include <optional>
 
 namespace JetSql = DataAccess::JetSql;
+using DataAccess::Connection;
 using DataAccess::Query;
 using DataAccess::SqlStatement;
 using DataAccess::Table;
@@ -70,6 +72,40 @@ void ShowTemplate(TdmDataBase &dm, const Output &output, const char *name, const
                 {{QStringLiteral("FromDate"), choice.NoDateRange ? QVariant(0) : QVariant(OleDate(choice.From))},
                  {QStringLiteral("ToDate"), choice.NoDateRange ? QVariant(0) : QVariant(OleDate(choice.To))},
                  {QStringLiteral("PrintDownloadDate"), printDownloadDate}});
+}
+
+// What the unit check finds: the serial numbers without a register row, in download order, and the
+// download row of the last unit that has one.
+struct UnitCheck {
+    QStringList Unregistered;
+    std::optional<qint64> LastRegisteredRow;
+};
+
+// Read to its end before any message is shown, so no read stays open while a box waits. Of the
+// registered units only the last is needed: its row is kept, not every serial number's text.
+UnitCheck FindUnregisteredUnits(const Connection &connection, QString unitTable)
+{
+    const QString quoted = u'"' + unitTable.replace(u'"', QLatin1String("\"\"")) + u'"';
+    SqlStatement check = connection.Prepare(
+        QStringLiteral("SELECT ifnull(DovraID, ''), EXISTS (SELECT 1 FROM %1 WHERE SerialNumber = "
+                       "ifnull(DownloadReqTable.DovraID, '')), rowid FROM DownloadReqTable ORDER BY rowid")
+            .arg(quoted));
+    UnitCheck found;
+    while (check.Step()) {
+        if (check.ColumnInt64(1))
+            found.LastRegisteredRow = check.ColumnInt64(2);
+        else
+            found.Unregistered << check.Column(0).toString();
+    }
+    return found;
+}
+
+QString SerialOfDownload(const Connection &connection, qint64 row)
+{
+    SqlStatement serial =
+        connection.Prepare(QStringLiteral("SELECT ifnull(DovraID, '') FROM DownloadReqTable WHERE rowid = ?"));
+    serial.Bind(1, row);
+    return serial.Step() ? serial.Column(0).toString() : QString();
 }
 
 } // namespace
@@ -156,31 +192,15 @@ void CheckUnitsRegistered(Query &downloads, Table &units)
     // unit table on the last unit found, as a walk over the downloads would leave them.
     // The walk's table must be open before the first message, as a walk would find it closed.
     units.CheckActive();
-    const auto quoted = [](QString name) { return u'"' + name.replace(u'"', QLatin1String("\"\"")) + u'"'; };
-    SqlStatement check = units.GetConnection()->Prepare(
-        QStringLiteral("SELECT ifnull(DovraID, ''), EXISTS (SELECT 1 FROM %1 WHERE SerialNumber = "
-                       "ifnull(DownloadReqTable.DovraID, '')) FROM DownloadReqTable ORDER BY rowid")
-            .arg(quoted(units.TableName())));
-    // The answers are read to the end before any message, so no read stays open while a box waits.
-    QStringList unregistered;
-    QString lastFound;
-    bool anyFound = false;
-    while (check.Step()) {
-        if (check.ColumnInt64(1)) {
-            lastFound = check.Column(0).toString();
-            anyFound = true;
-        } else {
-            unregistered << check.Column(0).toString();
-        }
-    }
-    check = SqlStatement();
-    for (const QString &serial : std::as_const(unregistered))
+    Connection &connection = *units.GetConnection();
+    const UnitCheck found = FindUnregisteredUnits(connection, units.TableName());
+    for (const QString &serial : found.Unregistered)
         Dialogs::MessageDlg(QStringLiteral("Unit Serial Number ") + serial +
                                 QStringLiteral(" not Setup and Won't be printed!"),
                             MsgDlgType::Information, mbOK);
     downloads.Last();
-    if (anyFound)
-        units.Locate(QStringLiteral("SerialNumber"), lastFound);
+    if (found.LastRegisteredRow)
+        units.Locate(QStringLiteral("SerialNumber"), SerialOfDownload(connection, *found.LastRegisteredRow));
 }
 
 void ReportByDownload(TdmDataBase &dm, const Choice &choice, const Output &output)

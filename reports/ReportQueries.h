@@ -64,12 +64,13 @@ void QueryUnit(TdmDataBase &dm, const QString &serialNumber);
 // last row, units on the last unit found.
 void CheckUnitsRegistered(DataAccess::Query &downloads, DataAccess::Table &units);
 
-// Prints the batches of the download whose number is choice.DownloadId (the current row of
-// L3DownLoadTbl), or of every registered unit. Errors propagate to the caller.
 // Loads a template into the report component, sets the variables, hands it the data module's report
 // data sets and shows the report.
 void LoadAndShow(TdmDataBase &dm, ReportComponent &report, const QString &path,
                  const QList<QPair<QString, QVariant>> &variables = {});
+
+// Prints the batches of the download whose number is choice.DownloadId (the current row of
+// L3DownLoadTbl), or of every registered unit. Errors propagate to the caller.
 void ReportByDownload(TdmDataBase &dm, const Choice &choice, const Output &output);
 void ReportAllData(TdmDataBase &dm, const Choice &choice, const Output &output);
 

@@ -48,6 +48,7 @@ private slots:
     void connectionStringIsTheJetOne();
     void downloadAppendOpensAClosedTable();
     void downloadAppendVariantsWriteTheirUnit();
+    void unfilledBatchWritersWriteNothing();
     void storingBatchRowsRepaintsTheGridOncePerRow();
     void reopeningClosesEverythingAndActivationsReopen();
     void openAddsTheMissingDateIndex_data();
@@ -252,10 +253,39 @@ void TestDataModule::downloadAppendVariantsWriteTheirUnit()
     QCOMPARE(dm.L3DownLoadTbl->FieldByName(QStringLiteral("DovraID"))->AsString(), QStringLiteral("HID-7"));
     dm.DownloadTableUpdateFile();
     QCOMPARE(dm.L3DownLoadTbl->FieldByName(QStringLiteral("DovraID"))->AsString(), QStringLiteral("From File"));
-    QVERIFY(!dm.EventTableUpdate() && !dm.EventTableUpdateUSB());
     // No connection: the error reaches the caller.
     TdmDataBase closed;
     QVERIFY_THROWS_EXCEPTION(EDatabaseError, closed.DownloadTableUpdateFile());
+}
+
+// The four batch-row writers that were never filled in: each says that it wrote nothing, and
+// none writes a row or moves a table.
+void TestDataModule::unfilledBatchWritersWriteNothing()
+{
+    const QString dir = DatabaseFixture::TempDir();
+    DatabaseFixture::MakeDatabase(dir + QStringLiteral("/HVLLoggerDB.mdb"));
+    DatabaseFixture::Fill(dir + QStringLiteral("/HVLLoggerDB.mdb"), 2, 5);
+    Settings(dir, QStringLiteral("HVLLoggerDB.mdb"));
+    TdmDataBase dm;
+    dm.DataModuleCreate(&dm);
+    dm.L3DownLoadTbl->First();
+    const auto storedRows = [&dm] {
+        Query q(dm.L3ADOConnection);
+        q.SQL().Add(QStringLiteral(
+            "select (select count(*) from EventTable) || '/' || (select count(*) from DownloadReqTable)"));
+        q.Open();
+        return q.Fields(0)->AsString();
+    };
+    QCOMPARE(storedRows(), QStringLiteral("5/2"));
+    QVERIFY(!dm.EventTableUpdate());
+    QVERIFY(!dm.EventTableUpdateUSB());
+    QVERIFY(!dm.EventTableUpdateUSB_Test());
+    QVERIFY(!dm.EventTableUpdateUSB_Halvrin());
+    QCOMPARE(storedRows(), QStringLiteral("5/2"));
+    QCOMPARE(dm.L3HalvernEventTbl->RecordCount(), 5);
+    QCOMPARE(dm.L3HalvernEventTbl->GetState(), DataSet::dsBrowse);
+    QCOMPARE(dm.L3DownLoadTbl->RecNo(), 0);
+    QCOMPARE(dm.L3DownLoadTbl->GetState(), DataSet::dsBrowse);
 }
 
 void TestDataModule::storingBatchRowsRepaintsTheGridOncePerRow()
