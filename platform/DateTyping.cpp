@@ -179,11 +179,8 @@ int DateTyping::ValueOf(int field, const QString &text) const
 {
     const FormatField &f = m_fields[field];
     if (f.kind == Kind::MonthName) {
-        // The month it names, else the only month whose name begins with it.
-        for (const bool whole : {true, false})
-            if (const std::vector<int> months = Months(text, f.count, whole); months.size() == 1)
-                return months.front();
-        return -1;
+        const std::vector<int> months = Months(text, f.count, true);
+        return months.size() == 1 ? months.front() : -1;
     }
     const int number = Digits(text) ? text.toInt() : 0;
     return number > 0 ? number : -1;

@@ -2,7 +2,7 @@
 // How the characters an operator types into a date picker fill the fields of its date. The fields
 // are those of a display format in Qt's letters (day d dd, month M MM MMM MMMM, year yyyy), and
 // each takes what the field itself can hold, whatever the other fields show: a day up to 31, a
-// month up to 12 or the start of its name, a year of four digits. A field that can take no more
+// month up to 12 or its name in either letter case, a year of four digits. A field that can take no more
 // ends by itself and the next one begins; a separator of the format ends a field early (a number
 // without its leading zero) and, right after a field that ended by itself, is passed over, so the
 // locale's separators never make a field skipped.
@@ -42,7 +42,7 @@ public:
     Span FieldSpan(int field) const;
     // The date the fields make; a day past the end of the month is the month's last day, as a
     // picker shows it until the month is typed. Invalid while a field holds no value yet (a lone
-    // "0", an abbreviation that fits more than one month).
+    // "0", a month's name begun).
     QDate Date() const;
 
 private:

@@ -42,7 +42,6 @@ private slots:
         QTest::newRow("C month name") << "C" << "d MMM yyyy" << "15 Jul 2025" << QDate(2025, 7, 15);
         QTest::newRow("C name in small letters") << "C" << "d MMM yyyy" << "5 jul 2025" << QDate(2025, 7, 5);
         QTest::newRow("C name in capitals, no blanks") << "C" << "d MMM yyyy" << "15JAN2025" << QDate(2025, 1, 15);
-        QTest::newRow("C name begun, then the blank") << "C" << "d MMM yyyy" << "1 d 2025" << QDate(2025, 12, 1);
         QTest::newRow("sk_SK two-character separator") << "sk_SK" << "d. M. yyyy" << "5. 7. 2025" << QDate(2025, 7, 5);
         QTest::newRow("sk_SK its blank left out") << "sk_SK" << "d. M. yyyy" << "5.7.2025" << QDate(2025, 7, 5);
         QTest::newRow("hu_HU year first") << "hu_HU" << "yyyy. MM. dd." << "2025. 7. 31." << QDate(2025, 7, 31);
@@ -122,7 +121,7 @@ private slots:
         QVERIFY(typing.Type(u'u'));
         QCOMPARE(typing.Text(), QStringLiteral("15 Ju 2025"));
         QVERIFY(!typing.Date().isValid());
-        QVERIFY(!typing.Type(u' '));   // June or July: the field does not end
+        QVERIFY(!typing.Type(u' '));   // a name begun does not end the field
         QVERIFY(typing.Type(u'n'));
         QCOMPARE(typing.Field(), 2);
         QCOMPARE(typing.Date(), QDate(2025, 6, 15));
