@@ -55,26 +55,31 @@ bool PickerTyping::Continues(const QLineEdit &edit) const
     return edit.selectionStart() == m_cursor.start && edit.selectedText().size() == m_cursor.length;
 }
 
-// Typing begins over a whole field, or over the whole date from its first field.
+// Typing begins over the part the picker is on, selected (by Tab, by the typing before) or with
+// the cursor in it (by a click), or over the whole date from its first part.
 bool PickerTyping::Begin(const QDateTimeEdit &picker, const QLineEdit &edit)
 {
     if (!m_typing || picker.displayFormat() != m_format || picker.locale() != m_locale) {
-        m_running = false;
         m_format = picker.displayFormat();
         m_locale = picker.locale();
         m_typing.emplace(m_format, m_locale);
     }
-    if (!m_typing->Supported() || m_typing->FieldCount() != picker.sectionCount() || !edit.hasSelectedText())
+    if (!m_typing->Supported() || m_typing->FieldCount() != picker.sectionCount())
         return false;
     // Anything else shown (Qt's own typing half done) is left to Qt.
     m_typing->Start(0, picker.date());
     if (m_typing->Text() != edit.text())
         return false;
     int field = 0;
-    if (edit.selectedText() != edit.text()) {
+    if (!edit.hasSelectedText() || edit.selectedText() != edit.text()) {
         field = picker.currentSectionIndex();
+        if (field < 0 || field >= m_typing->FieldCount())
+            return false;
         const DateTyping::Span span = m_typing->FieldSpan(field);
-        if (edit.selectionStart() != span.start || edit.selectedText().size() != span.length)
+        const bool onIt = edit.hasSelectedText()
+                              ? edit.selectionStart() == span.start && edit.selectedText().size() == span.length
+                              : edit.cursorPosition() >= span.start && edit.cursorPosition() <= span.start + span.length;
+        if (!onIt)
             return false;
     }
     m_typing->Start(field, picker.date());

@@ -9,6 +9,7 @@
 
 #include <QCalendarWidget>
 #include <QDateTimeEdit>
+#include <QLineEdit>
 #include <QStyle>
 #include <QStyleOptionComboBox>
 #include <QtTest>
@@ -136,6 +137,23 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), To());
         TypedDates::Press(QStringLiteral("{Backtab}"));
         QCOMPARE(QApplication::focusWidget(), From());
+    }
+
+    // A click puts the cursor in a part of a picker; typing fills that part, as after Tab.
+    void clickIntoAPartThenType()
+    {
+        Open(QStringLiteral("en_US"));
+        auto *toText = To()->findChild<QLineEdit *>();
+        QTest::mouseClick(toText, Qt::LeftButton, {}, QPoint(3, toText->height() / 2));
+        QCOMPARE(QApplication::focusWidget(), To());
+        TypedDates::Press(QStringLiteral("12/31/2025"));
+        QCOMPARE(ReportSelectHV->CurrentChoice().To, AtTodaysTime(QDate(2025, 12, 31)));
+
+        // Right of the text: the year.
+        auto *fromText = From()->findChild<QLineEdit *>();
+        QTest::mouseClick(fromText, Qt::LeftButton, {}, QPoint(fromText->width() - 3, fromText->height() / 2));
+        TypedDates::Press(QStringLiteral("2030"));
+        QCOMPARE(ReportSelectHV->CurrentChoice().From, AtTodaysTime(QDate(2030, 4, 15)));
     }
 
     // The calendar drops down from the picker's arrow and takes the day chosen by its keys; a part
