@@ -37,13 +37,15 @@ bool PickerTyping::KeyPress(QDateTimeEdit &picker, QLineEdit &edit, const QKeyEv
     const QString text = event.text();
     const bool character = text.size() == 1 && text[0].isPrint() &&
                            !(event.modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier));
-    if (!character || picker.isReadOnly() || (!Continues(edit) && !Begin(picker, edit))) {
-        End(picker, edit);
-        return false;
+    if (character && !picker.isReadOnly() && (Continues(edit) || Begin(picker, edit))) {
+        if (m_typing->Type(text[0]))
+            Show(picker, edit);
+        return true;
     }
-    if (m_typing->Type(text[0]))
-        Show(picker, edit);
-    return true;
+    if (!character && Continues(edit))
+        Settle(picker, edit);
+    m_running = false;
+    return false;
 }
 
 bool PickerTyping::Continues(const QLineEdit &edit) const
@@ -104,12 +106,10 @@ void PickerTyping::Show(QDateTimeEdit &picker, QLineEdit &edit)
     ShowTyped(edit, m_text, m_cursor);
 }
 
-// The picker shows its value again in its own text, with the cursor where the typing left it.
-void PickerTyping::End(const QDateTimeEdit &picker, QLineEdit &edit)
+// Before a key that moves or steps: the picker's own text for the date typed, with the cursor
+// where the typing left it, so Qt's sections match what is shown.
+void PickerTyping::Settle(const QDateTimeEdit &picker, QLineEdit &edit)
 {
-    if (!m_running)
-        return;
-    m_running = false;
     const QString formatted = Formatted(picker);
     if (edit.text() == formatted)
         return;

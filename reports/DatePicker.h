@@ -26,7 +26,7 @@ private:
     bool Continues(const QLineEdit &edit) const;
     bool Begin(const QDateTimeEdit &picker, const QLineEdit &edit);
     void Show(QDateTimeEdit &picker, QLineEdit &edit);
-    void End(const QDateTimeEdit &picker, QLineEdit &edit);
+    void Settle(const QDateTimeEdit &picker, QLineEdit &edit);
 
     std::optional<DateTyping> m_typing;
     QString m_format;
