@@ -117,9 +117,6 @@ TClearRecrds::TClearRecrds(QWidget *parent) : QDialog(parent), ui(std::make_uniq
     ui->setupUi(this);
     // No border, so the caption is never shown; a dialog without a parent is centred on the screen.
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
-    // The same four-digit year as the report dialog's pickers.
-    for (QDateEdit *picker : {ui->FromDateTimePicker, ui->ToDateTimePicker})
-        picker->setDisplayFormat(JetSql::ShortDateFormat());
     ConnectHandler(ui->DeleteRecordsGB, &QPushButton::clicked, this, &TClearRecrds::DeleteRecordsGBClick);
     ConnectHandler(ui->CloseDeleteRecsGB, &QPushButton::clicked, this, &TClearRecrds::CloseDeleteRecsGBClick);
 }

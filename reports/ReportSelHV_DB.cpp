@@ -5,14 +5,11 @@
 #include "platform/Dialogs.h"
 #include "platform/boundary/HandlerBoundary.h"
 #include "store/L3Data.h"
-#include "store/dataaccess/JetSql.h"
 #include "store/datawidgets/DBEdit.h"
 #include "store/datawidgets/DBNavigator.h"
 #include "ui_ReportSelHV_DB.h"
 
 #include <QShowEvent>
-
-namespace JetSql = DataAccess::JetSql;
 
 TReportSelectHV *ReportSelectHV = nullptr;
 
@@ -33,10 +30,8 @@ TReportSelectHV::TReportSelectHV(QWidget *parent) : QDialog(parent), ui(std::mak
     ui->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     // Like a date picker, each starts on the moment it was made.
-    for (QDateTimeEdit *picker : {ui->FromDateTimePicker, ui->ToDateTimePicker}) {
-        picker->setDisplayFormat(JetSql::ShortDateFormat());
+    for (QDateTimeEdit *picker : {ui->FromDateTimePicker, ui->ToDateTimePicker})
         picker->setDateTime(Clock::Now());
-    }
     ui->DBAdvGlowNavigator1->SetVisibleButtons({DBNavigator::nbFirst, DBNavigator::nbPrior, DBNavigator::nbNext,
                                                 DBNavigator::nbLast});
     if (dmDataBase) {
