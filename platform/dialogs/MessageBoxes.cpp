@@ -50,6 +50,40 @@ void FitCaption(QMessageBox &box, const QString &caption)
                   grid->rowCount(), 0, 1, qMax(1, grid->columnCount()));
 }
 
+// A window the operator works in: not a pop-up, tool tip or splash screen.
+bool IsOperatorWindow(const QWidget *w)
+{
+    switch (w->windowType()) {
+    case Qt::Window:
+    case Qt::Dialog:
+        return w->isVisible();
+    default:
+        return false;
+    }
+}
+
+// The window a box belongs to, so that it opens centred over it: the modal dialog being run (only
+// it takes input, so its handler raised the box), else the active window, else the one window on
+// the screen. The active window alone is not enough: a window manager activates a dialog some time
+// after it is shown, or not at all, and a box without an owner opens where the window manager puts
+// it (the screen's corner).
+QWidget *Owner()
+{
+    if (QWidget *modal = QApplication::activeModalWidget())
+        return modal;
+    if (QWidget *active = QApplication::activeWindow())
+        return active;
+    QWidget *only = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (!IsOperatorWindow(w))
+            continue;
+        if (only)
+            return nullptr;  // several, none active: no guess; the box is centred on the screen
+        only = w;
+    }
+    return only;
+}
+
 class MessageBoxPresenter : public DialogPresenter {
 public:
     int Show(const DialogRecord &record, DialogIcon icon, const QString &title) override
@@ -57,7 +91,7 @@ public:
         // Without a widget application no box can be shown.
         if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
             return Dialogs::Unattended(record, title);
-        QMessageBox box(IconOf(icon), title, record.text, QMessageBox::NoButton, QApplication::activeWindow());
+        QMessageBox box(IconOf(icon), title, record.text, QMessageBox::NoButton, Owner());
         QPushButton *escape = nullptr;
         for (const BoxButton &b : kButtons) {
             if (!(record.buttons & b.button))
