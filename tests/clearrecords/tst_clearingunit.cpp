@@ -14,6 +14,7 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QThread>
 #include <QTimer>
 #include <QtTest>
@@ -132,6 +133,13 @@ class TestClearingUnit : public QObject {
     }
 
 private slots:
+    // Also after a failed check part-way.
+    void cleanup()
+    {
+        Dialogs::SetPresenter(nullptr);
+        ProgramWindowsDown();
+    }
+
     void uninterruptedClearing()
     {
         const QString file = DatabaseFixture::MakeProgramDatabase();
@@ -193,6 +201,7 @@ private slots:
         ProgramUp(file);
         dmDataBase->L3ADOConnection->SetBusyTimeout(100);
         sqlite3 *other = nullptr;
+        const auto closeOther = qScopeGuard([&] { sqlite3_close(other); });
         QCOMPARE(sqlite3_open(file.toUtf8().constData(), &other), SQLITE_OK);
         QCOMPARE(sqlite3_exec(other, "BEGIN IMMEDIATE; DELETE FROM EventTable WHERE TruckID = 'd'", nullptr, nullptr,
                               nullptr),
@@ -205,27 +214,18 @@ private slots:
         QCOMPARE(dialogs.Records().first().type, MsgDlgType::Information);
         QCOMPARE(dialogs.Records().first().buttons, MsgDlgButtons(mbOK));
         QCOMPARE(sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK);
-        sqlite3_close(other);
         QCOMPARE(Rows(file), kUntouched);
 
         dialogs.Clear();
         PressDeleteOnTheRange();
         QCOMPARE(dialogs.Texts(), kClearedMessages);
         QCOMPARE(Rows(file), kCleared);
-        ProgramWindowsDown();
     }
 
     // The boxes after Delete open centred over the dialog, also while no window is active (a
-    // window manager activates a borderless dialog late, or not at all).
-    void boxesAreCentredOverTheDialog_data()
-    {
-        QTest::addColumn<bool>("activeWindow");
-        QTest::newRow("dialog active") << true;
-        QTest::newRow("no window active") << false;
-    }
+    // window manager activates a window some time after it is shown, and again after a box).
     void boxesAreCentredOverTheDialog()
     {
-        QFETCH(bool, activeWindow);
         const QString file = DatabaseFixture::MakeProgramDatabase();
         for (const QString &sql : kRows)
             DatabaseFixture::Exec(file, sql);
@@ -235,31 +235,28 @@ private slots:
         MainFrm->move(0, 0);
         QList<QPoint> offsets;   // box centre less dialog centre
         QStringList texts;
-        const std::function<void()> answerBox = [&] {
+        // Looks at each box as it comes up and presses Enter on it.
+        QTimer boxes;
+        boxes.setInterval(10);
+        connect(&boxes, &QTimer::timeout, [&] {
             auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-            if (!box) {
-                QTimer::singleShot(10, answerBox);
+            if (!box)
                 return;
-            }
             offsets << box->frameGeometry().center() - ClearRecrds->frameGeometry().center();
             texts << box->text();
             QTest::keyClick(box, Qt::Key_Return);
-            if (texts.size() < 2)
-                QTimer::singleShot(10, answerBox);
-        };
+        });
         QTimer::singleShot(0, ClearRecrds, [&] {
             ClearRecrds->move(20, 20);
-            if (!activeWindow)
-                QApplication::setActiveWindow(nullptr);
-            QTimer::singleShot(10, answerBox);
+            QApplication::setActiveWindow(nullptr);
+            boxes.start();
             PressDeleteOnTheRange();
+            boxes.stop();
             QTest::mouseClick(Part<QPushButton>("CloseDeleteRecsGB"), Qt::LeftButton);
         });
 
         ClearRecrds->ShowForToday();
 
-        Dialogs::SetPresenter(nullptr);
-        ProgramWindowsDown();
         QCOMPARE(texts, kClearedMessages);
         for (const QPoint &offset : std::as_const(offsets))
             QVERIFY2(offset.manhattanLength() <= 2, qPrintable(QStringLiteral("%1,%2").arg(offset.x()).arg(offset.y())));
