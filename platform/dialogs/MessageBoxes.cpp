@@ -84,6 +84,26 @@ QWidget *Owner()
     return only;
 }
 
+// QDialog centres a box through its owner's native window, whose position Qt can still hold as
+// the screen's corner for a dialog that the window manager has just framed (the box then opened
+// there); the owner's own geometry is right, so the box is put over that.
+class OwnedMessageBox : public QMessageBox {
+public:
+    OwnedMessageBox(Icon icon, const QString &title, const QString &text, QWidget *owner)
+        : QMessageBox(icon, title, text, NoButton, owner) {}
+
+protected:
+    void showEvent(QShowEvent *event) override
+    {
+        QMessageBox::showEvent(event);  // sizes the box to its text
+        const QWidget *owner = parentWidget() ? parentWidget()->window() : nullptr;
+        if (!owner)
+            return;
+        const QScreen *screen = owner->screen();
+        setGeometry(Dialogs::CentredOver(owner->geometry(), size(), screen ? screen->availableGeometry() : QRect()));
+    }
+};
+
 class MessageBoxPresenter : public DialogPresenter {
 public:
     int Show(const DialogRecord &record, DialogIcon icon, const QString &title) override
@@ -91,7 +111,7 @@ public:
         // Without a widget application no box can be shown.
         if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
             return Dialogs::Unattended(record, title);
-        QMessageBox box(IconOf(icon), title, record.text, QMessageBox::NoButton, Owner());
+        OwnedMessageBox box(IconOf(icon), title, record.text, Owner());
         QPushButton *escape = nullptr;
         for (const BoxButton &b : kButtons) {
             if (!(record.buttons & b.button))
@@ -117,6 +137,20 @@ public:
 }  // namespace
 
 namespace Dialogs {
+
+QRect CentredOver(const QRect &owner, const QSize &box, const QRect &screen)
+{
+    QRect placed(QPoint(), box);
+    placed.moveCenter(owner.center());
+    if (!screen.isValid())
+        return placed;
+    // On the screen, its top left corner first where the box is larger than the screen.
+    placed.moveRight(qMin(placed.right(), screen.right()));
+    placed.moveBottom(qMin(placed.bottom(), screen.bottom()));
+    placed.moveLeft(qMax(placed.left(), screen.left()));
+    placed.moveTop(qMax(placed.top(), screen.top()));
+    return placed;
+}
 
 void InstallMessageBoxes()
 {

@@ -192,6 +192,33 @@ private slots:
         QVERIFY2(offset.manhattanLength() <= 2, qPrintable(QStringLiteral("%1,%2").arg(offset.x()).arg(offset.y())));
     }
 
+    // Where a box goes: centred over its owner's client area, and on the screen even where the
+    // owner is partly off it.
+    void centredOver_data()
+    {
+        QTest::addColumn<QRect>("owner");
+        QTest::addColumn<QSize>("box");
+        QTest::addColumn<QRect>("screen");
+        QTest::addColumn<QRect>("placed");
+        const QSize box(200, 100);
+        const QRect screen(0, 0, 1280, 1024);
+        QTest::newRow("over the owner") << QRect(416, 330, 446, 324) << box << screen << QRect(539, 442, 200, 100);
+        QTest::newRow("owner past the right edge") << QRect(1200, 330, 300, 300) << box << screen
+                                                   << QRect(1080, 430, 200, 100);
+        QTest::newRow("owner above the top") << QRect(100, -280, 300, 300) << box << screen << QRect(150, 0, 200, 100);
+        QTest::newRow("box taller than the screen") << QRect(100, 100, 300, 300) << QSize(200, 1200) << screen
+                                                    << QRect(150, 0, 200, 1200);
+        QTest::newRow("no screen known") << QRect(-400, -400, 100, 100) << box << QRect() << QRect(-449, -399, 200, 100);
+    }
+    void centredOver()
+    {
+        QFETCH(QRect, owner);
+        QFETCH(QSize, box);
+        QFETCH(QRect, screen);
+        QFETCH(QRect, placed);
+        QCOMPARE(Dialogs::CentredOver(owner, box, screen), placed);
+    }
+
     void scriptedResponderRecordsAndAnswers()
     {
         ScriptedResponder responder;
