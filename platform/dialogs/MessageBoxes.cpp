@@ -7,6 +7,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QShowEvent>
 
 namespace {
 
@@ -64,9 +65,9 @@ bool IsOperatorWindow(const QWidget *w)
 
 // The window a box belongs to, so that it opens centred over it: the modal dialog being run (only
 // it takes input, so its handler raised the box), else the active window, else the one window on
-// the screen. The active window alone is not enough: a window manager activates a dialog some time
-// after it is shown, or not at all, and a box without an owner opens where the window manager puts
-// it (the screen's corner).
+// the screen. The active window alone is not enough: a window manager activates a window some
+// time after it is shown, and again after a box has closed, and a box without an owner opens
+// centred on the screen rather than over its window.
 QWidget *Owner()
 {
     if (QWidget *modal = QApplication::activeModalWidget())
@@ -97,7 +98,7 @@ protected:
     {
         QMessageBox::showEvent(event);  // sizes the box to its text
         const QWidget *owner = parentWidget() ? parentWidget()->window() : nullptr;
-        if (!owner)
+        if (!owner || event->spontaneous())
             return;
         const QScreen *screen = owner->screen();
         setGeometry(Dialogs::CentredOver(owner->geometry(), size(), screen ? screen->availableGeometry() : QRect()));
