@@ -5,6 +5,7 @@
 #include "platform/boundary/HandlerBoundary.h"
 #include "store/L3Data.h"
 #include "store/dataaccess/JetSql.h"
+#include "store/dataaccess/Transaction.h"
 
 #include "ui_ClearRecords.h"
 
@@ -78,15 +79,28 @@ public:
     BusyCursor &operator=(const BusyCursor &) = delete;
 };
 
+const auto EventsDeleted = QStringLiteral(" Event Records Deleted!");
+const auto DownloadsDeleted = QStringLiteral(" Downloads Records Deleted!");
+const auto EventsFailed = QStringLiteral("Error Deleting Event Records!");
+const auto DownloadsFailed = QStringLiteral("Error Deleting Download Records!");
+
 void Inform(const QString &text)
 {
     Dialogs::MessageDlg(text, MsgDlgType::Information, mbOK);
 }
 
-// Runs one delete and tells the operator the rows it took, or that it failed; 0 after a failure.
-// The cause of a failure goes to the error log like any other.
+// The operator is told why (another program's lock, a full disk) on a second line; the cause
+// goes to the error log like any other.
+void InformFailed(const QString &failed, const std::exception &e)
+{
+    HandleException(e);
+    Inform(failed + u'\n' + MessageOf(e));
+}
+
+// Runs one delete on its own and tells the operator the rows it took, or that it failed (the
+// cause goes to the error log).
 template <typename Delete>
-qint64 Counted(Delete &&deleteRows, const QString &deleted, const QString &failed)
+void Counted(Delete &&deleteRows, const QString &deleted, const QString &failed)
 {
     try {
         qint64 count = 0;
@@ -95,11 +109,9 @@ qint64 Counted(Delete &&deleteRows, const QString &deleted, const QString &faile
             count = deleteRows();
         }
         Inform(QString::number(count) + deleted);
-        return count;
     } catch (const std::exception &e) {
         HandleException(e);
         Inform(failed);
-        return 0;
     }
 }
 
@@ -141,11 +153,31 @@ QString TClearRecrds::ToText() const
     return RecordClearing::DayText(ui->ToDateTimePicker->date());
 }
 
+// Both deletes are one transaction: a failure or a killed program leaves no download without its
+// batches behind for a later clearing of the range to miss. The boxes come after the commit, so
+// no lock is held while one waits for the operator.
 void TClearRecrds::DeleteRecordsGBClick()
 {
-    if (DeleteEventRecordRange() == 0)
+    qint64 batches = 0;
+    qint64 downloads = 0;
+    const QString *failed = &EventsFailed;
+    try {
+        BusyCursor busy;
+        DataAccess::Transaction work(*dmDataBase->L3ADOConnection);
+        batches = DeleteEventRecordRange();
+        if (batches > 0) {
+            failed = &DownloadsFailed;
+            downloads = DeleteDownloadRecordRange();
+        }
+        work.Commit();
+    } catch (const std::exception &e) {
+        InformFailed(*failed, e);
         return;
-    DeleteDownloadRecordRange();
+    }
+    Inform(QString::number(batches) + EventsDeleted);
+    if (batches == 0)
+        return;
+    Inform(QString::number(downloads) + DownloadsDeleted);
     Reopen(dmDataBase->L3HalvernEventTbl);
     Reopen(dmDataBase->L3DownLoadTbl);
     ShowBatchCount();
@@ -165,14 +197,12 @@ void TClearRecrds::CloseDeleteRecsGBClick()
 
 qint64 TClearRecrds::DeleteEventRecordRange()
 {
-    return Counted([this] { return RecordClearing::DeleteBatchRows(*dmDataBase->L3EventQuery, FromText(), ToText()); },
-                   QStringLiteral(" Event Records Deleted!"), QStringLiteral("Error Deleting Event Records!"));
+    return RecordClearing::DeleteBatchRows(*dmDataBase->L3EventQuery, FromText(), ToText());
 }
 
-void TClearRecrds::DeleteDownloadRecordRange()
+qint64 TClearRecrds::DeleteDownloadRecordRange()
 {
-    Counted([] { return RecordClearing::DeleteDownloadsWithoutBatches(*dmDataBase->L3EventQuery); },
-            QStringLiteral(" Downloads Records Deleted!"), QStringLiteral("Error Deleting Download Records!"));
+    return RecordClearing::DeleteDownloadsWithoutBatches(*dmDataBase->L3EventQuery);
 }
 
 void TClearRecrds::DeleteRecords()
@@ -180,7 +210,7 @@ void TClearRecrds::DeleteRecords()
     const QString From = FromText();
     const QString To = ToText();
     Counted([&] { return RecordClearing::DeleteBatchRows(*dmDataBase->L3EventQuery, From, To); },
-            QStringLiteral(" Event Records Deleted!"), QStringLiteral("Error Deleting Records!"));
+            EventsDeleted, QStringLiteral("Error Deleting Records!"));
     Counted([&] { return RecordClearing::DeleteDownloadsImported(*dmDataBase->L3DownloadQuery, From, To); },
             QStringLiteral(" Download Records Deleted!"), QStringLiteral("Error Deleting Records!"));
     Reopen(dmDataBase->L3DownLoadTbl);

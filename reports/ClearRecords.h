@@ -36,13 +36,15 @@ public:
     void ShowForToday();
 
 public slots:
-    // Deletes the range's batch rows and, when any went, the downloads left without batches;
-    // then reopens the tables and shows the new batch count. The dialog stays open.
+    // Deletes the range's batch rows and, when any went, the downloads left without batches, both
+    // or neither; tells the counts, then reopens the tables and shows the new batch count. The
+    // dialog stays open.
     void DeleteRecordsGBClick();
     void CloseDeleteRecsGBClick();
-    // The number of batch rows deleted; 0 after a failure, which the operator is told of.
+    // The two deletes of the Delete button, inside its transaction; each gives the rows it deleted
+    // and raises on failure.
     qint64 DeleteEventRecordRange();
-    void DeleteDownloadRecordRange();
+    qint64 DeleteDownloadRecordRange();
     // An older delete that nothing calls: the range's batch rows, then the downloads imported in
     // the range, each on its own; then the tables reopened and the count shown whatever happened.
     void DeleteRecords();

@@ -7,6 +7,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QShowEvent>
 
 namespace {
 
@@ -50,6 +51,60 @@ void FitCaption(QMessageBox &box, const QString &caption)
                   grid->rowCount(), 0, 1, qMax(1, grid->columnCount()));
 }
 
+// A window the operator works in: not a pop-up, tool tip or splash screen.
+bool IsOperatorWindow(const QWidget *w)
+{
+    switch (w->windowType()) {
+    case Qt::Window:
+    case Qt::Dialog:
+        return w->isVisible();
+    default:
+        return false;
+    }
+}
+
+// The window a box belongs to, so that it opens centred over it: the modal dialog being run (only
+// it takes input, so its handler raised the box), else the active window, else the one window on
+// the screen. The active window alone is not enough: a window manager activates a window some
+// time after it is shown, and again after a box has closed, and a box without an owner opens
+// centred on the screen rather than over its window.
+QWidget *Owner()
+{
+    if (QWidget *modal = QApplication::activeModalWidget())
+        return modal;
+    if (QWidget *active = QApplication::activeWindow())
+        return active;
+    QWidget *only = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (!IsOperatorWindow(w))
+            continue;
+        if (only)
+            return nullptr;  // several, none active: no guess; the box is centred on the screen
+        only = w;
+    }
+    return only;
+}
+
+// QDialog centres a box through its owner's native window, whose position Qt can still hold as
+// the screen's corner for a dialog that the window manager has just framed (the box then opened
+// there); the owner's own geometry is right, so the box is put over that.
+class OwnedMessageBox : public QMessageBox {
+public:
+    OwnedMessageBox(Icon icon, const QString &title, const QString &text, QWidget *owner)
+        : QMessageBox(icon, title, text, NoButton, owner) {}
+
+protected:
+    void showEvent(QShowEvent *event) override
+    {
+        QMessageBox::showEvent(event);  // sizes the box to its text
+        const QWidget *owner = parentWidget() ? parentWidget()->window() : nullptr;
+        if (!owner || event->spontaneous())
+            return;
+        const QScreen *screen = owner->screen();
+        setGeometry(Dialogs::CentredOver(owner->geometry(), size(), screen ? screen->availableGeometry() : QRect()));
+    }
+};
+
 class MessageBoxPresenter : public DialogPresenter {
 public:
     int Show(const DialogRecord &record, DialogIcon icon, const QString &title) override
@@ -57,7 +112,7 @@ public:
         // Without a widget application no box can be shown.
         if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
             return Dialogs::Unattended(record, title);
-        QMessageBox box(IconOf(icon), title, record.text, QMessageBox::NoButton, QApplication::activeWindow());
+        OwnedMessageBox box(IconOf(icon), title, record.text, Owner());
         QPushButton *escape = nullptr;
         for (const BoxButton &b : kButtons) {
             if (!(record.buttons & b.button))
@@ -83,6 +138,20 @@ public:
 }  // namespace
 
 namespace Dialogs {
+
+QRect CentredOver(const QRect &owner, const QSize &box, const QRect &screen)
+{
+    QRect placed(QPoint(), box);
+    placed.moveCenter(owner.center());
+    if (!screen.isValid())
+        return placed;
+    // On the screen, its top left corner first where the box is larger than the screen.
+    placed.moveRight(qMin(placed.right(), screen.right()));
+    placed.moveBottom(qMin(placed.bottom(), screen.bottom()));
+    placed.moveLeft(qMax(placed.left(), screen.left()));
+    placed.moveTop(qMax(placed.top(), screen.top()));
+    return placed;
+}
 
 void InstallMessageBoxes()
 {

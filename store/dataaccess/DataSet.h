@@ -5,6 +5,7 @@
 //               SQLite's C API (read-only with a reason when it cannot be written); Open/Close
 //               (Close closes every data set on it), Connected, GetTableNames, Version, DataSetCount,
 //               Begin/Commit/RollbackTransaction (one unit of work, committed durably).
+//   Transaction (Transaction.h) that unit of work as a scope: rolled back unless committed.
 //   DataSet     (here) common base of Table and Query:
 //               Open/Close/Active/SetActive; First/Prior/Next/Last, Bof/Eof, IsEmpty, RecordCount,
 //               RecNo (0-based position, -1 when empty), MoveTo(row);

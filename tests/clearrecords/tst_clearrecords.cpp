@@ -1,6 +1,7 @@
 // Record clearing: batch rows deleted by the day they started, then the downloads left without
-// batches; the messages, the failures of either delete, the reopened tables and batch count, the
-// counts past 16 bits, the busy cursor, the modal show on today and the older DeleteRecords.
+// batches; the messages, the failures of either delete (each leaving every row), the reopened
+// tables and batch count, the counts past 16 bits, the busy cursor, the modal show on today and
+// the older DeleteRecords.
 #include "clearrecords/ProgramWindows.h"
 #include "mainwindow/MainForm.h"
 #include "mainwindow/MainFormStartup.h"
@@ -252,7 +253,7 @@ private slots:
 
         PressDelete();
 
-        CheckMessages({"Error Deleting Event Records!"});
+        CheckMessages({"Error Deleting Event Records!\nbatch delete refused"});
         QCOMPARE(BatchesLeft(), QStringLiteral("a b c d e f g h"));
         QCOMPARE(DownloadsLeft(), QStringLiteral("1 2 3 4"));
         QVERIFY(!TablesReopened());
@@ -261,18 +262,20 @@ private slots:
         Info->SetVariable(ivLOGFILE, false);
     }
 
-    void failingDownloadDeleteStillReopensAndCounts()
+    // Both deletes are one transaction: when the second fails, the batch rows stay too, and the
+    // operator is told which delete failed and why.
+    void failingDownloadDeleteKeepsTheBatches()
     {
         Start(kRows + QStringList{kRefuseDownloadDelete});
         SetRange(Day(2024, 2, 1), Day(2024, 2, 29));
 
         PressDelete();
 
-        CheckMessages({"4 Event Records Deleted!", "Error Deleting Download Records!"});
-        QCOMPARE(BatchesLeft(), QStringLiteral("a b f g"));
+        CheckMessages({"Error Deleting Download Records!\ndownload delete refused"});
+        QCOMPARE(BatchesLeft(), QStringLiteral("a b c d e f g h"));
         QCOMPARE(DownloadsLeft(), QStringLiteral("1 2 3 4"));
-        QVERIFY(TablesReopened());
-        QCOMPARE(NumEvents(), QStringLiteral("4"));
+        QCOMPARE(NumEvents(), QStringLiteral("8"));
+        QCOMPARE(dmDataBase->L3HalvernEventTbl->RecordCount(), 8);
     }
 
     // Counts once held in 16 bits: 65,536 gave 0 and skipped the orphans, 70,000 gave 4,464.

@@ -2,6 +2,7 @@
 #include "platform/dialogs/MessageBoxes.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -16,6 +17,7 @@ struct Seen {
     QList<QMessageBox::StandardButton> buttons;
     QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
     int width = 0;
+    QPoint centre;   // of the box's frame
 };
 
 class TestDialogs : public QObject {
@@ -33,6 +35,7 @@ class TestDialogs : public QObject {
             seen->text = box->text();
             seen->icon = box->icon();
             seen->width = box->width();
+            seen->centre = box->frameGeometry().center();
             for (QAbstractButton *b : box->buttons())
                 seen->buttons.append(box->standardButton(b));
             std::sort(seen->buttons.begin(), seen->buttons.end());
@@ -146,6 +149,74 @@ private slots:
         QVERIFY2(m_seen->width <= screen, qPrintable(QString::number(m_seen->width)));
         // The text still sets the width where it is the wider one.
         QVERIFY(m_seen->width >= QFontMetrics(QApplication::font()).horizontalAdvance(text));
+    }
+
+    // A box opens centred over the window it belongs to: the modal dialog being run, else the
+    // active window, else the one window shown. A window manager activates a window some time
+    // after it is shown (and again after a box closes), so no window may be active when a
+    // handler shows its box.
+    void boxIsCentredOverItsWindow_data()
+    {
+        QTest::addColumn<bool>("modalDialog");
+        QTest::addColumn<bool>("activeWindow");
+        QTest::newRow("modal dialog, active") << true << true;
+        QTest::newRow("modal dialog, no window active") << true << false;
+        QTest::newRow("main window alone, not active") << false << false;
+    }
+    void boxIsCentredOverItsWindow()
+    {
+        QFETCH(bool, modalDialog);
+        QFETCH(bool, activeWindow);
+        // Both away from the screen's centre, where a box without an owner opens.
+        QWidget mainWindow;
+        mainWindow.setGeometry(QGuiApplication::primaryScreen()->availableGeometry().adjusted(0, 0, -300, -300));
+        mainWindow.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&mainWindow));
+        QDialog dialog(&mainWindow);
+        dialog.setGeometry(mainWindow.geometry().right() + 10, 20, 250, 150);
+        QWidget *owner = modalDialog ? static_cast<QWidget *>(&dialog) : &mainWindow;
+        const auto showBox = [&] {
+            QApplication::setActiveWindow(activeWindow ? owner : nullptr);
+            pressEnterOnNextBox();
+            Dialogs::MessageDlg(QStringLiteral("3 Event Records Deleted!"), MsgDlgType::Information, mbOK);
+            dialog.accept();
+        };
+        if (modalDialog) {
+            QTimer::singleShot(0, &dialog, showBox);
+            dialog.exec();
+        } else {
+            showBox();
+        }
+        QCOMPARE(m_seen->text, QStringLiteral("3 Event Records Deleted!"));
+        const QPoint offset = m_seen->centre - owner->frameGeometry().center();
+        QVERIFY2(offset.manhattanLength() <= 2, qPrintable(QStringLiteral("%1,%2").arg(offset.x()).arg(offset.y())));
+    }
+
+    // Where a box goes: centred over its owner's client area, and on the screen even where the
+    // owner is partly off it.
+    void centredOver_data()
+    {
+        QTest::addColumn<QRect>("owner");
+        QTest::addColumn<QSize>("box");
+        QTest::addColumn<QRect>("screen");
+        QTest::addColumn<QRect>("placed");
+        const QSize box(200, 100);
+        const QRect screen(0, 0, 1280, 1024);
+        QTest::newRow("over the owner") << QRect(416, 330, 446, 324) << box << screen << QRect(539, 442, 200, 100);
+        QTest::newRow("owner past the right edge") << QRect(1200, 330, 300, 300) << box << screen
+                                                   << QRect(1080, 430, 200, 100);
+        QTest::newRow("owner above the top") << QRect(100, -280, 300, 300) << box << screen << QRect(150, 0, 200, 100);
+        QTest::newRow("box taller than the screen") << QRect(100, 100, 300, 300) << QSize(200, 1200) << screen
+                                                    << QRect(150, 0, 200, 1200);
+        QTest::newRow("no screen known") << QRect(-400, -400, 100, 100) << box << QRect() << QRect(-449, -399, 200, 100);
+    }
+    void centredOver()
+    {
+        QFETCH(QRect, owner);
+        QFETCH(QSize, box);
+        QFETCH(QRect, screen);
+        QFETCH(QRect, placed);
+        QCOMPARE(Dialogs::CentredOver(owner, box, screen), placed);
     }
 
     void scriptedResponderRecordsAndAnswers()
