@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QHeaderView>
+#include <exception>
 #include <functional>
 
 using DataAccess::Connection;
@@ -50,20 +51,30 @@ void CheckUsableDatabase(const QString &file)
                                  .arg(missing.join(QStringLiteral(", "))));
 }
 
-// Runs the settings writes; when the settings file refuses one, the operator reads which file and
-// why (the error log gets it as well, when it is on) and false comes back.
-bool StoreSettings(TMainFrm &form, const std::function<void()> &writes)
+// Runs the settings writes; when the settings file refuses one, showStored puts the stored
+// settings back on screen, then the operator reads which file refused and why (the error log gets
+// it as well, when it is on).
+void StoreSettings(TMainFrm &form, const std::function<void()> &writes,
+                   const std::function<void()> &showStored = {})
 {
     try {
         writes();
-        return true;
     } catch (const ERegistryException &e) {
+        // The operator is told even when the stored settings cannot be read back either.
+        std::exception_ptr notShown;
+        try {
+            if (showStored)
+                showStored();
+        } catch (...) {
+            notShown = std::current_exception();
+        }
         Dialogs::MessageDlg(QStringLiteral("Settings could not be stored in the settings file :- ")
                                 + QDir::toNativeSeparators(TRegistry::StorePath()) + QStringLiteral("\r")
                                 + e.Message(),
                             MsgDlgType::Error, mbOK);
         form.LogErrorIfOn(e);
-        return false;
+        if (notShown)
+            std::rethrow_exception(notShown);
     }
 }
 
@@ -190,13 +201,16 @@ void SettingsPage::Reload()
 
 void SettingsPage::SaveBtnClick()
 {
-    StoreSettings(m_form, [this] {
-        for (unsigned i = 0; i <= ivBACKUPONREADLOGFILE; ++i) {
-            const QTableWidgetItem *item = ui->RegisterStrGrid->item(int(i) + 1, 1);
-            Info->SetVariable(i, item ? item->text() : QString());
-        }
-    });
     // The grid shows what is stored, also after a refused write.
+    StoreSettings(
+        m_form,
+        [this] {
+            for (unsigned i = 0; i <= ivBACKUPONREADLOGFILE; ++i) {
+                const QTableWidgetItem *item = ui->RegisterStrGrid->item(int(i) + 1, 1);
+                Info->SetVariable(i, item ? item->text() : QString());
+            }
+        },
+        [this] { UpDateRegistrySettings(); });
     Reload();
 }
 
@@ -268,20 +282,22 @@ void SettingsPage::FileBoxClicked(QCheckBox *clicked, QCheckBox *other)
 {
     if (clicked->isChecked())
         other->setChecked(false);  // clicked is not emitted for a tick set here
-    const bool stored = StoreSettings(m_form, [this] {
-        Info->SetVariable(ivDELETEONREADLOGFILE, ui->DeleteOnReadCB->isChecked());
-        Info->SetVariable(ivBACKUPONREADLOGFILE, ui->BackupOnReadCB->isChecked());
-    });
     // A box never shows a choice that the import will not follow.
-    if (!stored)
-        m_form.FileListPart().ShowStoredTicks();
+    StoreSettings(
+        m_form,
+        [this] {
+            Info->SetVariable(ivDELETEONREADLOGFILE, ui->DeleteOnReadCB->isChecked());
+            Info->SetVariable(ivBACKUPONREADLOGFILE, ui->BackupOnReadCB->isChecked());
+        },
+        [this] { m_form.FileListPart().ShowStoredTicks(); });
     Reload();
 }
 
 void SettingsPage::SuppressWarningsCBClick()
 {
-    if (!StoreSettings(m_form, [this] { Info->SetVariable(ivSUPPRESSWARNINGS, ui->SuppressWarningsCB->isChecked()); }))
-        m_form.FileListPart().ShowStoredTicks();
+    StoreSettings(
+        m_form, [this] { Info->SetVariable(ivSUPPRESSWARNINGS, ui->SuppressWarningsCB->isChecked()); },
+        [this] { m_form.FileListPart().ShowStoredTicks(); });
     Reload();
 }
 
