@@ -207,6 +207,20 @@ private slots:
         QVERIFY(!reg.ValueExists("Delete On Read"));
     }
 
+    // A file is not parsed again while it holds the same bytes; one changed by hand in place, to the
+    // same size within the same second, is read anew.
+    void changeByHandOfTheSameSizeIsSeen()
+    {
+        const QByteArray head = "Windows Registry Editor Version 5.00\r\n\r\n"
+                                "[HKEY_CURRENT_USER\\software\\Korvane\\HalverinLoggerUSB]\r\n";
+        TRegistry reg;
+        for (const char *flag : {"1", "0", "7", "0"}) {
+            writeStore(head + "\"Delete On Read\"=dword:0000000" + flag + "\r\n");
+            QVERIFY(reg.OpenKey(kKey, false));
+            QCOMPARE(reg.ReadInteger("Delete On Read"), QByteArray(flag).toInt());
+        }
+    }
+
     void regeditExportIsReadAndKeptWhole()
     {
         // UTF-16 with BOM, continued hex lines, a type we do not interpret, a default value.
