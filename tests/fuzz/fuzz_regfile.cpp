@@ -83,17 +83,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     FUZZ_CHECK(SameHive(hive, again));
     FUZZ_CHECK(formatHive(again) == written);
 
-    // A change found through one spelling lands on the stored value.
+    // A change through another spelling lands on the value that compare finds equal, keeping its
+    // stored name, or is added when there is none.
     if (!hive.keys().isEmpty() && !hive.keys()[0].values.isEmpty()) {
-        const Value first = hive.keys()[0].values[0];
+        const QString path = hive.keys()[0].path;
+        const QString upper = hive.keys()[0].values[0].name.toUpper();
         const qsizetype count = hive.keys()[0].values.size();
-        hive.setValue(0, Value{first.name.toUpper(), REG_DWORD, QByteArray(4, '\1')});
-        FUZZ_CHECK(hive.keys()[0].values.size() == count);
-        FUZZ_CHECK(hive.keys()[0].values[0].name == first.name);
-        const QString lower = first.name.toLower();
-        const bool found = LinearValue(hive.keys()[0], lower) != nullptr;
+        const Value *existing = LinearValue(hive.keys()[0], upper);
+        const QString stored = existing ? existing->name : upper;
+        hive.setValue(0, Value{upper, REG_DWORD, QByteArray(4, '\1')});
+        FUZZ_CHECK(hive.keys()[0].values.size() == count + (existing ? 0 : 1));
+        const Value *changed = hive.findValue(path, upper);
+        FUZZ_CHECK(changed && changed->name == stored && changed->type == REG_DWORD);
+        const QString lower = stored.toLower();
+        const Value *match = LinearValue(hive.keys()[0], lower);
+        const bool found = match != nullptr;
+        const bool removesStored = found && match->name.compare(stored, Qt::CaseInsensitive) == 0;
         FUZZ_CHECK(hive.removeValue(0, lower) == found);
-        FUZZ_CHECK((hive.findValue(hive.keys()[0].path, first.name) == nullptr) == found);
+        FUZZ_CHECK(hive.findValue(path, lower) == nullptr);
+        FUZZ_CHECK((hive.findValue(path, stored) == nullptr) == removesStored);
     }
     return 0;
 }
