@@ -75,6 +75,11 @@ void FileListPage::PageShown()
         const QString halverin = logger + QStringLiteral("/HALVERIN");
         ShowFolder(ui->DirectoryListBox, FolderExists(halverin) ? halverin : logger);
     }
+    ShowStoredTicks();
+}
+
+void FileListPage::ShowStoredTicks()
+{
     SetTick(ui->SuppressWarningsCB, ivSUPPRESSWARNINGS);
     SetTick(ui->BackupOnReadCB, ivBACKUPONREADLOGFILE);
     SetTick(ui->DeleteOnReadCB, ivDELETEONREADLOGFILE);
@@ -141,7 +146,9 @@ void FileListPage::LoadFilefromDirectory1Click()
     ui->DriveComboBox->SetDrive(QLatin1Char('C'));
     const QString sibling = m_form.GetMyDocuments() + QStringLiteral("/SorvaneldLogger");
     const QString folder = sibling + QStringLiteral("/SORV_NEL");
-    // The list shows log files only, whatever page change came before.
+    // The list shows log files only, whatever page change came before, and the boxes what the
+    // import will do with them.
     ui->CheckFileListBox->SetMask(QLatin1String(LogFileMask));
+    ShowStoredTicks();
     ShowFolder(ui->DirectoryListBox, FolderExists(folder) ? folder : sibling);
 }

@@ -14,6 +14,8 @@ public:
     void Connect();
     // The page came to the front by the operator's hand.
     void PageShown();
+    // The three "Log File" boxes show the stored settings; nothing is stored back.
+    void ShowStoredTicks();
     void CheckFilePopupMenuPopup();
     void CheckAllFilesClick();
     void UnCheckAllFilesClick();

@@ -2,10 +2,10 @@
 
 #include "platform/boundary/HandlerBoundary.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScopedValueRollback>
-#include <QShortcut>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QWheelEvent>
@@ -39,6 +39,18 @@ int TabStep(QEvent *event, const QTabBar *tabs)
     return 0;
 }
 
+// Ctrl+Tab forward, Ctrl+Shift+Tab back, as the page control takes them: Tab or Backtab with Ctrl
+// and any other modifier; X delivers Ctrl+Shift+Tab as Backtab with Ctrl and Shift. 0 for any other input.
+int PageKeyStep(const QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return 0;
+    const auto *key = static_cast<const QKeyEvent *>(event);
+    if ((key->key() != Qt::Key_Tab && key->key() != Qt::Key_Backtab) || !(key->modifiers() & Qt::ControlModifier))
+        return 0;
+    return key->key() == Qt::Key_Backtab || (key->modifiers() & Qt::ShiftModifier) ? -1 : 1;
+}
+
 // The next tab that is shown and enabled, or -1.
 int NextShownTab(const QTabWidget *pages, int from, int step, bool wraps)
 {
@@ -59,7 +71,7 @@ int NextShownTab(const QTabWidget *pages, int from, int step, bool wraps)
 } // namespace
 
 PageCtrlInput::PageCtrlInput(QTabWidget *pages, QWidget *window, std::function<void()> changed)
-    : QObject(pages), m_pages(pages), m_tabs(pages->tabBar()), m_changed(std::move(changed))
+    : QObject(pages), m_pages(pages), m_tabs(pages->tabBar()), m_window(window), m_changed(std::move(changed))
 {
     m_tabs->installEventFilter(this);
     ConnectHandler(pages, &QTabWidget::currentChanged, this, [this](int index) {
@@ -69,17 +81,17 @@ PageCtrlInput::PageCtrlInput(QTabWidget *pages, QWidget *window, std::function<v
         const QScopedValueRollback<int> programOnly(m_operatorPageEvent, 0);
         m_changed();
     });
-    // Ctrl+Tab and Ctrl+Shift+Tab change pages wherever the focus is, also in the grids, which
-    // would otherwise take the keys for themselves, and never land on a hidden tab; they go round.
-    const auto shortcut = [this, window](const QKeySequence &keys, int step) {
-        auto *s = new QShortcut(keys, window);
-        s->setContext(Qt::WindowShortcut);
-        ConnectHandler(s, &QShortcut::activated, this, [this, step] {
-            StepTo(NextShownTab(m_pages, m_pages->currentIndex(), step, true));
-        });
-    };
-    shortcut(QKeySequence(QKeySequence::NextChild), 1);
-    shortcut(QKeySequence(QKeySequence::PreviousChild), -1);
+    // The page control's own Ctrl+Tab handling also lands on hidden tabs. The keys are taken here
+    // before any widget of the window sees them, so they change pages wherever the focus is (the
+    // grids would take them for themselves) and in whatever form the keyboard delivers them.
+    qApp->installEventFilter(this);
+}
+
+// A widget of the page control's window; the keys of a dialog open over it are the dialog's.
+bool PageCtrlInput::InWindow(QObject *watched) const
+{
+    const auto *widget = qobject_cast<QWidget *>(watched);
+    return widget && m_window && widget->window() == m_window;
 }
 
 void PageCtrlInput::StepTo(int index)
@@ -92,6 +104,13 @@ void PageCtrlInput::StepTo(int index)
 
 bool PageCtrlInput::eventFilter(QObject *watched, QEvent *event)
 {
+    if (const int step = PageKeyStep(event)) {
+        if (m_operatorPageEvent == 0 && InWindow(watched)) {
+            event->accept();
+            RunHandler([&] { StepTo(NextShownTab(m_pages, m_pages->currentIndex(), step, true)); });
+            return true;
+        }
+    }
     // Only the operator's input on the tab bar is looked at: the filter also sees the events of
     // the tab bar's destruction, when the page control around it may no longer be called.
     if (m_operatorPageEvent != 0 || watched != m_tabs)

@@ -1,8 +1,11 @@
 #include "mainwindow/SettingsPage.h"
 
+#include "mainwindow/FileListPage.h"
 #include "mainwindow/MainForm.h"
 #include "mainwindow/ViewerPage.h"
 #include "platform/Dialogs.h"
+#include "platform/Exception.h"
+#include "platform/Registry.h"
 #include "platform/WinPath.h"
 #include "platform/boundary/HandlerBoundary.h"
 #include "reports/ClearRecords.h"
@@ -12,8 +15,11 @@
 #include "store/dataaccess/Connection.h"
 #include "ui_MainForm.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QHeaderView>
+#include <exception>
+#include <functional>
 
 using DataAccess::Connection;
 
@@ -45,6 +51,33 @@ void CheckUsableDatabase(const QString &file)
                                  .arg(missing.join(QStringLiteral(", "))));
 }
 
+// Runs the settings writes; when the settings file refuses one, showStored puts the stored
+// settings back on screen, then the operator reads which file refused and why (the error log gets
+// it as well, when it is on).
+void StoreSettings(TMainFrm &form, const std::function<void()> &writes,
+                   const std::function<void()> &showStored = {})
+{
+    try {
+        writes();
+    } catch (const ERegistryException &e) {
+        // The operator is told even when the stored settings cannot be read back either.
+        std::exception_ptr notShown;
+        try {
+            if (showStored)
+                showStored();
+        } catch (...) {
+            notShown = std::current_exception();
+        }
+        Dialogs::MessageDlg(QStringLiteral("Settings could not be stored in the settings file :- ")
+                                + QDir::toNativeSeparators(TRegistry::StorePath()) + QStringLiteral("\r")
+                                + e.Message(),
+                            MsgDlgType::Error, mbOK);
+        form.LogErrorIfOn(e);
+        if (notShown)
+            std::rethrow_exception(notShown);
+    }
+}
+
 } // namespace
 
 SettingsPage::SettingsPage(TMainFrm &form) : m_form(form), ui(form.ui.get()) {}
@@ -63,6 +96,7 @@ void SettingsPage::SetUp()
 
     ui->RegisterStrGrid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
                                          | QAbstractItemView::AnyKeyPressed);
+    LogOut();
 }
 
 void SettingsPage::Connect()
@@ -81,18 +115,35 @@ void SettingsPage::Connect()
     ConnectHandler(ui->SuppressWarningsCB, &QAbstractButton::clicked, form, [this] { SuppressWarningsCBClick(); });
     ConnectHandler(ui->LoadDatabaseFile1, &QAction::triggered, form, [this] { LoadDatabaseFile1Click(); });
     ConnectHandler(ui->ClearOldRecords, &QAction::triggered, form, [this] { ClearOldRecordsClick(); });
+    // However the page comes to the front, nobody is logged in on it yet.
+    ConnectHandler(ui->PageCtrl, &QTabWidget::currentChanged, form, [this] {
+        if (ui->PageCtrl->currentWidget() == ui->SettingsSHT)
+            LogOut();
+    });
 }
 
 void SettingsPage::PageShown()
 {
-    ui->SetPswrdBtn->setEnabled(false);
+    LogOut();
     ui->PasswordEDT->setFocus();
-    ui->PasswordEDT->clear();
     UpDateRegistrySettings();
-    const bool supervisor = LogInState == 2;
+}
+
+void SettingsPage::LogOut()
+{
+    LogInState = 0;
+    ui->SetPswrdBtn->setEnabled(false);
+    ui->PasswordEDT->clear();
+    SetSupervisorControls(false);
+    if (ui->RegisterStrGrid->item(PasswordRow, 1))
+        SetCell(1, PasswordRow, QLatin1String(HiddenPassword));
+}
+
+void SettingsPage::SetSupervisorControls(bool enabled)
+{
     for (QWidget *w : {static_cast<QWidget *>(ui->RegisterStrGrid), static_cast<QWidget *>(ui->ReloadBtn),
                        static_cast<QWidget *>(ui->SaveBtn), static_cast<QWidget *>(ui->BrowseBtn)})
-        w->setEnabled(supervisor);
+        w->setEnabled(enabled);
 }
 
 // Fixed cells (the header row, the two location rows, the name column) look like the grid's
@@ -150,10 +201,16 @@ void SettingsPage::Reload()
 
 void SettingsPage::SaveBtnClick()
 {
-    for (unsigned i = 0; i <= ivBACKUPONREADLOGFILE; ++i) {
-        const QTableWidgetItem *item = ui->RegisterStrGrid->item(int(i) + 1, 1);
-        Info->SetVariable(i, item ? item->text() : QString());
-    }
+    // The grid shows what is stored, also after a refused write.
+    StoreSettings(
+        m_form,
+        [this] {
+            for (unsigned i = 0; i <= ivBACKUPONREADLOGFILE; ++i) {
+                const QTableWidgetItem *item = ui->RegisterStrGrid->item(int(i) + 1, 1);
+                Info->SetVariable(i, item ? item->text() : QString());
+            }
+        },
+        [this] { UpDateRegistrySettings(); });
     Reload();
 }
 
@@ -187,9 +244,11 @@ void SettingsPage::LoadDatabaseFile1Click()
 {
     const QString file = Browse();
     if (!file.isEmpty()) {
-        // With its trailing separator, as the start-up search stores a folder.
-        Info->SetVariable(ivDATABASEPATH, WinPath::ExtractFilePath(file));
-        Info->SetVariable(ivDATABASENAME, WinPath::ExtractFileName(file));
+        StoreSettings(m_form, [&file] {
+            // With its trailing separator, as the start-up search stores a folder.
+            Info->SetVariable(ivDATABASEPATH, WinPath::ExtractFilePath(file));
+            Info->SetVariable(ivDATABASENAME, WinPath::ExtractFileName(file));
+        });
     }
     Reload();
     // The viewer's unit description belonged to the previous database.
@@ -209,9 +268,7 @@ void SettingsPage::SetPswrdBtnClick()
 {
     LogInState = 2;
     ui->PasswordEDT->clear();
-    for (QWidget *w : {static_cast<QWidget *>(ui->RegisterStrGrid), static_cast<QWidget *>(ui->ReloadBtn),
-                       static_cast<QWidget *>(ui->SaveBtn), static_cast<QWidget *>(ui->BrowseBtn)})
-        w->setEnabled(true);
+    SetSupervisorControls(true);
     UpDateRegistrySettings();
 }
 
@@ -225,14 +282,22 @@ void SettingsPage::FileBoxClicked(QCheckBox *clicked, QCheckBox *other)
 {
     if (clicked->isChecked())
         other->setChecked(false);  // clicked is not emitted for a tick set here
-    Info->SetVariable(ivDELETEONREADLOGFILE, ui->DeleteOnReadCB->isChecked());
-    Info->SetVariable(ivBACKUPONREADLOGFILE, ui->BackupOnReadCB->isChecked());
+    // A box never shows a choice that the import will not follow.
+    StoreSettings(
+        m_form,
+        [this] {
+            Info->SetVariable(ivDELETEONREADLOGFILE, ui->DeleteOnReadCB->isChecked());
+            Info->SetVariable(ivBACKUPONREADLOGFILE, ui->BackupOnReadCB->isChecked());
+        },
+        [this] { m_form.FileListPart().ShowStoredTicks(); });
     Reload();
 }
 
 void SettingsPage::SuppressWarningsCBClick()
 {
-    Info->SetVariable(ivSUPPRESSWARNINGS, ui->SuppressWarningsCB->isChecked());
+    StoreSettings(
+        m_form, [this] { Info->SetVariable(ivSUPPRESSWARNINGS, ui->SuppressWarningsCB->isChecked()); },
+        [this] { m_form.FileListPart().ShowStoredTicks(); });
     Reload();
 }
 

@@ -24,9 +24,12 @@ public:
     void SetUp();
     // Connects the page's controls, the check boxes and the two menu items.
     void Connect();
-    // The page came to the front (its tab stays hidden, so never by the operator's hand): the grid
-    // is filled afresh and the login starts over.
+    // The page came to the front by the operator's hand (its tab stays hidden): nobody is logged
+    // in and the grid is filled afresh.
     void PageShown();
+    // Nobody logged in: "&Login" waits for a matching password, the grid and its buttons rest, and
+    // the grid no longer shows the password.
+    void LogOut();
 
     void UpDateRegistrySettings();
     // Fills the settings grid, activates the batch and download data sets, shows the batch count.
@@ -38,7 +41,8 @@ public:
     void PasswordEDTChange();
     void SetPswrdBtnClick();
     static void RegisterStrGridCanEditCell(int ARow, int ACol, bool &CanEdit);
-    // A click on one of the two file boxes: the other one unticks when this one is ticked.
+    // A click on one of the two file boxes: the other one unticks when this one is ticked. A write
+    // that the settings file refuses leaves the boxes showing what is stored.
     void FileBoxClicked(QCheckBox *clicked, QCheckBox *other);
     void SuppressWarningsCBClick();
     // Bound to no event and called by nothing; does nothing.
@@ -47,6 +51,7 @@ public:
 
 private:
     void SetCell(int ACol, int ARow, const QString &text);
+    void SetSupervisorControls(bool enabled);
 
     TMainFrm &m_form;
     Ui::TMainFrm *ui;

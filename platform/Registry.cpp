@@ -34,6 +34,23 @@ QString damageText(const RegistryDamage &damage)
         .arg(damage.reason);
 }
 
+// Every access reads the file, so a change by hand is seen at once; a file that holds the same
+// bytes as at the last read gives what that read gave without being parsed again, which keeps a
+// file of many values from being parsed at every access.
+Hive parseOnce(const QByteArray &bytes)
+{
+    struct LastRead {
+        QByteArray bytes;
+        Hive hive;
+    };
+    thread_local LastRead last;
+    if (!last.bytes.isNull() && last.bytes == bytes)
+        return last.hive;
+    Hive hive = parseHive(bytes);
+    last = LastRead{bytes, hive};
+    return hive;
+}
+
 // Reads the hive fresh from disk; a missing file is an empty hive. A file that cannot be read or
 // parsed gives an empty hive and says why in damage.
 Hive readHive(std::optional<RegistryDamage> &damage)
@@ -48,7 +65,7 @@ Hive readHive(std::optional<RegistryDamage> &damage)
     }
     const QByteArray bytes = file.readAll();
     try {
-        return parseHive(bytes);
+        return parseOnce(bytes);
     } catch (const ParseError &e) {
         damage = RegistryDamage{QDir::toNativeSeparators(path), e.line, e.what};
         return {};
@@ -280,7 +297,7 @@ bool TRegistry::OpenKey(const QString &key, bool canCreate)
         try {
             change(QStringLiteral("Failed to create key '%1'").arg(key), [&](Hive &h) {
                 const int i = h.ensureKey(full);
-                stored = h.keys[i].path;
+                stored = h.keys()[i].path;
                 return true;
             });
         } catch (const ERegistryException &) {
@@ -292,7 +309,7 @@ bool TRegistry::OpenKey(const QString &key, bool canCreate)
         m_open = true;
         return true;
     }
-    m_currentPath = hive.keys[index].path.mid(kRoot.size() + 1);
+    m_currentPath = hive.keys()[index].path.mid(kRoot.size() + 1);
     m_open = true;
     return true;
 }
@@ -317,14 +334,7 @@ bool TRegistry::DeleteKey(const QString &key)
     const QString full = fullPath(relative);
     bool found = false;
     change(QStringLiteral("Failed to delete key '%1'").arg(key), [&](Hive &h) {
-        const QString prefix = full + QLatin1Char('\\');
-        for (int i = h.keys.size() - 1; i >= 0; --i) {
-            const QString &p = h.keys[i].path;
-            if (p.compare(full, Qt::CaseInsensitive) == 0 || p.startsWith(prefix, Qt::CaseInsensitive)) {
-                h.keys.removeAt(i);
-                found = true;
-            }
-        }
+        found = h.removeKeyTree(full);
         return found;
     });
     return found;
@@ -359,7 +369,7 @@ QStringList TRegistry::GetValueNames()
     const Hive hive = loadHive();
     const int k = hive.findKey(fullPath(m_currentPath));
     if (k >= 0)
-        for (const Value &v : hive.keys[k].values)
+        for (const Value &v : hive.keys()[k].values)
             names.append(v.name);
     return names;
 }
@@ -372,14 +382,7 @@ bool TRegistry::DeleteValue(const QString &name)
     const QString full = fullPath(m_currentPath);
     change(QStringLiteral("Failed to delete value '%1'").arg(name), [&](Hive &h) {
         const int k = h.findKey(full);
-        if (k < 0)
-            return false;
-        QList<Value> &values = h.keys[k].values;
-        for (int i = values.size() - 1; i >= 0; --i)
-            if (values[i].name.compare(name, Qt::CaseInsensitive) == 0) {
-                values.removeAt(i);
-                found = true;
-            }
+        found = k >= 0 && h.removeValue(k, name);
         return found;
     });
     return found;
@@ -434,14 +437,7 @@ static void writeTyped(bool open, const QString &current, const QString &name, i
         throw ERegistryException(what);
     const QString full = fullPath(current);
     change(what, [&](Hive &h) {
-        QList<Value> &values = h.keys[h.ensureKey(full)].values;
-        for (Value &v : values)
-            if (v.name.compare(name, Qt::CaseInsensitive) == 0) {
-                v.type = type;
-                v.data = data;
-                return true;
-            }
-        values.append(Value{name, type, data});
+        h.setValue(h.ensureKey(full), Value{name, type, data});
         return true;
     });
 }

@@ -401,8 +401,11 @@ private slots:
         Touch(folder + QStringLiteral("/HALV00042_240514.hvs"));
         Touch(folder + QStringLiteral("/readme.txt"));
         Info->SetVariable(ivBACKUPONREADLOGFILE, false);
+        Info->SetVariable(ivDELETEONREADLOGFILE, true);
         Start(false);
         Child<QCheckBox>("BackupOnReadCB")->setChecked(true);
+        Child<QCheckBox>("DeleteOnReadCB")->setChecked(false);
+        QSignalSpy backupToggled(Child<QCheckBox>("BackupOnReadCB"), &QCheckBox::toggled);
 
         Action("LoadFilefromDirectory1")->trigger();
 
@@ -411,9 +414,12 @@ private slots:
         QVERIFY(!Child("LogFileGB")->isHidden() && Child("DownloadGB")->isHidden());
         QCOMPARE(Drives()->Drive(), QChar('C'));
         QCOMPARE(Folders()->Directory(), QDir::cleanPath(folder));
-        // The page was set by the program: the ticks stay as they were; only log files are listed.
+        // Only log files are listed, and the boxes show what the import will do, storing nothing.
         QCOMPARE(Items(), QStringList{"HALV00042_240514.hvs"});
-        QVERIFY(Child<QCheckBox>("BackupOnReadCB")->isChecked());
+        QVERIFY(!Child<QCheckBox>("BackupOnReadCB")->isChecked());
+        QVERIFY(Child<QCheckBox>("DeleteOnReadCB")->isChecked());
+        QCOMPARE(backupToggled.count(), 0);
+        Info->SetVariable(ivDELETEONREADLOGFILE, false);
     }
 
     // A missing folder is never replaced by a drive's root: the lists are empty and the operator

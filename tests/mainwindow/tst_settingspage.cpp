@@ -25,9 +25,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QTabBar>
 #include <QTableView>
 #include <QTableWidget>
 #include <memory>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -67,6 +70,16 @@ void Forget(const char *name)
         reg.DeleteValue(QLatin1String(name));
         reg.CloseKey();
     }
+}
+
+// The supervisor logs in with the master password, as typed at the page.
+void LogIn()
+{
+    auto *edit = Child<QLineEdit>("PasswordEDT");
+    edit->clear();
+    QTest::keyClicks(edit, Info->ReturnMasterPassword());
+    QTest::mouseClick(Child<QPushButton>("SetPswrdBtn"), Qt::LeftButton);
+    QCOMPARE(LogInState, std::uint8_t(2));
 }
 
 QString NumEvents()
@@ -207,8 +220,7 @@ private slots:
     // back as booleans.
     void saveWritesTheGrid()
     {
-        LogInState = 2;
-        MainFrm->SettingsPart().UpDateRegistrySettings();
+        LogIn();
         const QStringList texts{"/data/site/", "Site.mdb", "n3w", "True", "False", "True", "False"};
         for (int i = 0; i < 7; ++i)
             SettingsGrid()->item(i + 1, 1)->setText(texts[i]);
@@ -336,6 +348,110 @@ private slots:
         QCOMPARE(Info->ReturnVariable(ivDELETEONREADLOGFILE).toBool(), deleteAfter);
         QCOMPARE(Info->ReturnVariable(ivBACKUPONREADLOGFILE).toBool(), backupAfter);
         QCOMPARE(NumEvents(), QStringLiteral("4"));
+    }
+
+    // However the page comes to the front, nobody is logged in on it: "&Login" waits for the
+    // password, the grid and its buttons rest, the password is hidden. A supervisor who logged in
+    // before and left the page logs in again.
+    void pageStartsLoggedOutWheneverItComesToTheFront_data()
+    {
+        QTest::addColumn<bool>("byItsTab");
+        QTest::newRow("set by the program") << false;
+        QTest::newRow("by its tab, the page change running") << true;
+    }
+    void pageStartsLoggedOutWheneverItComesToTheFront()
+    {
+        QFETCH(bool, byItsTab);
+        Store("Supervisor Password", QStringLiteral("S3cret"));
+        auto *edit = Child<QLineEdit>("PasswordEDT");
+        auto *settings = Child("SettingsSHT");
+        const auto bringForward = [&] {
+            if (!byItsTab) {
+                Pages()->setCurrentWidget(settings);
+                return;
+            }
+            const int index = Pages()->indexOf(settings);
+            Pages()->setTabVisible(index, true);
+            QTabBar *bar = Pages()->tabBar();
+            QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center());
+        };
+        const auto expectLoggedOut = [&] {
+            QCOMPARE(Pages()->currentWidget(), settings);
+            QCOMPARE(LogInState, std::uint8_t(0));
+            QVERIFY(edit->text().isEmpty());
+            QVERIFY(!Child("SetPswrdBtn")->isEnabled());
+            for (const char *name : {"RegisterStrGrid", "ReloadBtn", "SaveBtn", "BrowseBtn"})
+                QVERIFY2(!Child(name)->isEnabled(), name);
+            // Hidden, or never shown when the grid was never filled.
+            QVERIFY2(Cell(1, 3) == QLatin1String("******") || Cell(1, 3) == QLatin1String("<none>"),
+                     qPrintable(Cell(1, 3)));
+        };
+
+        bringForward();
+        expectLoggedOut();
+        QTest::keyClicks(edit, QStringLiteral("S3cret"));
+        QVERIFY(Child("SetPswrdBtn")->isEnabled());
+        QTest::mouseClick(Child<QPushButton>("SetPswrdBtn"), Qt::LeftButton);
+        QCOMPARE(LogInState, std::uint8_t(2));
+        QCOMPARE(Cell(1, 3), QStringLiteral("S3cret"));
+        QTest::keyClicks(edit, QStringLiteral("left over"));
+
+        Pages()->setCurrentWidget(Child("DBViewerSHT"));
+        bringForward();
+        expectLoggedOut();
+        QTest::keyClicks(edit, QStringLiteral("S3cre"));
+        QVERIFY(!Child("SetPswrdBtn")->isEnabled());
+        QTest::keyClick(edit, Qt::Key_T);
+        QVERIFY(Child("SetPswrdBtn")->isEnabled());
+    }
+
+    // A settings file that refuses the write: the operator reads which file, and the boxes and the
+    // grid show what is stored, which is what the import follows.
+    void refusedWriteIsToldAndTheStoredSettingsShown_data()
+    {
+        QTest::addColumn<QString>("clicked");
+        QTest::addColumn<bool>("backupBefore");   // the delete box starts unticked
+        // The window's first state: both boxes unticked, whatever is stored.
+        QTest::newRow("Delete DataFile on Read ticked") << "DeleteOnReadCB" << false;
+        QTest::newRow("Backup DataFile on Read unticked") << "BackupOnReadCB" << true;
+        QTest::newRow("Save of the settings grid") << "SaveBtn" << false;
+    }
+    void refusedWriteIsToldAndTheStoredSettingsShown()
+    {
+        QFETCH(QString, clicked);
+        QFETCH(bool, backupBefore);
+        Info->SetVariable(ivDELETEONREADLOGFILE, false);
+        Info->SetVariable(ivBACKUPONREADLOGFILE, true);
+        Store("Supervisor Password", QStringLiteral("S3cret"));
+        LogIn();
+        Child("LogFileGB")->setVisible(true);
+        auto *deleteBox = Child<QCheckBox>("DeleteOnReadCB");
+        auto *backupBox = Child<QCheckBox>("BackupOnReadCB");
+        deleteBox->setChecked(false);
+        backupBox->setChecked(backupBefore);
+        SettingsGrid()->item(3, 1)->setText(QStringLiteral("n3w"));
+        const QByteArray store = QFile::encodeName(TRegistry::StorePath());
+        QCOMPARE(::chmod(store.constData(), 0444), 0);
+
+        QTest::mouseClick(Child<QAbstractButton>(qPrintable(clicked)), Qt::LeftButton);
+        ::chmod(store.constData(), 0600);
+
+        QCOMPARE(m_dialogs->Records().size(), 1);
+        QCOMPARE(m_dialogs->Records()[0].type, MsgDlgType::Error);
+        const QString prefix = QStringLiteral("Settings could not be stored in the settings file :- ")
+                               + QDir::toNativeSeparators(TRegistry::StorePath()) + u'\r';
+        QVERIFY2(m_dialogs->Records()[0].text.startsWith(prefix), qPrintable(m_dialogs->Records()[0].text));
+        QVERIFY(m_dialogs->Records()[0].text.contains(QStringLiteral("read-only")));
+        QVERIFY(!Info->ReturnVariable(ivDELETEONREADLOGFILE).toBool());
+        QVERIFY(Info->ReturnVariable(ivBACKUPONREADLOGFILE).toBool());
+        QCOMPARE(Info->ReturnVariable(ivSUPERVISORPASSWORD).toString(), QStringLiteral("S3cret"));
+        if (clicked != QLatin1String("SaveBtn")) {
+            QVERIFY(!deleteBox->isChecked());
+            QVERIFY(backupBox->isChecked());
+        }
+        QCOMPARE(Cell(1, 3), QStringLiteral("S3cret"));
+        QCOMPARE(Cell(1, 6), QStringLiteral("False"));
+        QCOMPARE(Cell(1, 7), QStringLiteral("True"));
     }
 
     void loadDatabaseFile_data()

@@ -1,4 +1,5 @@
 #include "platform/Exception.h"
+#include "platform/RegFile.h"
 #include "platform/Registry.h"
 
 #include <QFile>
@@ -93,6 +94,65 @@ private slots:
         QCOMPARE(reg.GetDataType("Note"), RegDataType::rdString);
     }
 
+    // A file of many values: each is found by any spelling of its name, a name given twice keeps
+    // its last value, and changes land on the value of that name wherever it stands.
+    void manyValuesAreFoundByAnySpelling()
+    {
+        const int count = 20000;
+        QByteArray text = "Windows Registry Editor Version 5.00\r\n\r\n"
+                          "[HKEY_CURRENT_USER\\software\\Korvane\\HalverinLoggerUSB]\r\n";
+        for (int i = 0; i < count; ++i)
+            text += "\"Value " + QByteArray::number(i) + "\"=dword:" + QByteArray::number(i, 16).rightJustified(8, '0')
+                    + "\r\n";
+        text += "\"VALUE 7\"=\"again\"\r\n";
+        for (int i = 0; i < count; ++i)
+            text += "[HKEY_CURRENT_USER\\software\\Key " + QByteArray::number(i) + "]\r\n\"A\"=\"b\"\r\n";
+        writeStore(text);
+
+        TRegistry reg;
+        QVERIFY(reg.OpenKey("\\SOFTWARE\\KORVANE\\HALVERINLOGGERUSB", false));
+        QCOMPARE(reg.GetValueNames().size(), count);
+        QCOMPARE(reg.ReadInteger("value 19999"), 19999);
+        QCOMPARE(reg.ReadInteger("VALUE 0"), 0);
+        QCOMPARE(reg.ReadString("value 7"), QStringLiteral("again"));
+        QCOMPARE(reg.GetValueNames().at(7), QStringLiteral("VALUE 7"));
+        reg.WriteInteger("value 10000", -1);
+        QVERIFY(reg.DeleteValue("VALUE 3"));
+        QVERIFY(!reg.ValueExists("Value 3"));
+        QCOMPARE(reg.ReadInteger("Value 10000"), -1);
+        QCOMPARE(reg.GetValueNames().at(9999), QStringLiteral("Value 10000"));
+        QCOMPARE(reg.ReadInteger("Value 19999"), 19999);   // found after a value before it left
+        QVERIFY(reg.KeyExists("\\software\\key 19999"));
+        QVERIFY(reg.DeleteKey("\\SOFTWARE\\KEY 5"));
+        QVERIFY(!reg.KeyExists("\\software\\Key 5"));
+        QVERIFY(reg.KeyExists("\\software\\Key 19999"));
+    }
+
+    // The look-up by name folds a name as QString::compare does without regard to case, so a name
+    // is found exactly when compare finds the two equal: every character of the basic plane
+    // against its upper, lower and folded forms, and letters beyond it.
+    void lookUpFindsWhatCompareFindsEqual()
+    {
+        const auto agree = [](const QString &a, const QString &b) {
+            const bool equal = a.compare(b, Qt::CaseInsensitive) == 0;
+            return equal == (RegFile::foldedName(a) == RegFile::foldedName(b));
+        };
+        for (char32_t c = 0; c <= 0xFFFF; ++c) {
+            if (QChar::isSurrogate(c))
+                continue;
+            const QString one = QChar(char16_t(c));
+            const QString next = QChar(char16_t(c + 1));
+            for (const QString &other : {one.toUpper(), one.toLower(), one.toCaseFolded(), next})
+                if (!agree(one, other))
+                    QFAIL(qPrintable(QStringLiteral("U+%1").arg(uint(c), 4, 16, QLatin1Char('0'))));
+        }
+        const QString deseret = QString::fromUcs4(U"\U00010400"), deseretSmall = QString::fromUcs4(U"\U00010428");
+        QVERIFY(agree(deseret, deseretSmall));
+        QVERIFY(agree(QStringLiteral("Stra\u00dfe"), QStringLiteral("STRASSE")));
+        QVERIFY(agree(QStringLiteral("\u0130"), QStringLiteral("i")));
+        QVERIFY(agree(QString(QChar(0xD801)), deseret));
+    }
+
     void wrongTypeOrMissingValueRaises_data()
     {
         QTest::addColumn<QString>("name");
@@ -145,6 +205,20 @@ private slots:
         QVERIFY(byHand.OpenKey(kKey, false));
         QVERIFY(byHand.DeleteValue("delete on read"));
         QVERIFY(!reg.ValueExists("Delete On Read"));
+    }
+
+    // A file is not parsed again while it holds the same bytes; one changed by hand in place, to the
+    // same size within the same second, is read anew.
+    void changeByHandOfTheSameSizeIsSeen()
+    {
+        const QByteArray head = "Windows Registry Editor Version 5.00\r\n\r\n"
+                                "[HKEY_CURRENT_USER\\software\\Korvane\\HalverinLoggerUSB]\r\n";
+        TRegistry reg;
+        for (const char *flag : {"1", "0", "7", "0"}) {
+            writeStore(head + "\"Delete On Read\"=dword:0000000" + flag + "\r\n");
+            QVERIFY(reg.OpenKey(kKey, false));
+            QCOMPARE(reg.ReadInteger("Delete On Read"), QByteArray(flag).toInt());
+        }
     }
 
     void regeditExportIsReadAndKeptWhole()
