@@ -390,18 +390,24 @@ bool Engine::LayoutPage(Cursor &c, QVector<Placement> *out, const std::function<
         }
     };
 
-    // The title comes before the page header on the first page.
+    // The title comes before the page header on the first page. A page with nothing to print
+    // ends at this first step: the cursor then stands on the next page, whose bands are not ours.
+    bool nothingToPrint = false;
     if (c.stage == Cursor::Begin) {
         Item title{};
-        if (NextItem(c, title) == Step::Item) {
-            if (IsTitleItem(title.band, info.title) && band(title.band).visible)
-                place(title.band, -1);
-            else if (!IsTitleItem(title.band, info.title))
-                c.queue.prepend(title);
-        }
+        if (NextItem(c, title) != Step::Item)
+            nothingToPrint = true;
+        else if (IsTitleItem(title.band, info.title) && band(title.band).visible)
+            place(title.band, -1);
+        else if (!IsTitleItem(title.band, info.title))
+            c.queue.prepend(title);
     }
     if (info.pageHeader >= 0 && band(info.pageHeader).visible)
         place(info.pageHeader, -1);
+    if (nothingToPrint) {
+        finish();
+        return c.templatePage < int(m_info.size());
+    }
     // Open groups that want it are repeated at the top of a continued page, unless a group band
     // of that level is already due.
     if (c.stage == Cursor::Rows && c.started && c.section < info.sections.size()) {

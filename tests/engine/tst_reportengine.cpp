@@ -75,6 +75,30 @@ QImage DrawnImage(Report::Engine &engine)
     return image;
 }
 
+// A page of a multi-page template, from what it holds: "" nothing, else "+"-joined parts among
+// "title", "header", "rows" and "footer", each a band 10 mm high with one memo naming the page.
+QString PageOf(int n, const QString &parts)
+{
+    QString bands;
+    const auto band = [&](const char *kind, const char *part, const QString &text) {
+        bands += QStringLiteral(R"(<%1 Name="%2%3" Height="%4" DataSet="Rows"><TfrxMemoView Name="%2M%3" Width="%5" Height="%4" Text="%6"/></%1>)")
+                     .arg(QLatin1String(kind), QLatin1String(part)).arg(n).arg(Px(10), Px(80), text);
+    };
+    for (const QString &part : parts.split(u'+', Qt::SkipEmptyParts)) {
+        if (part == QLatin1String("title"))
+            band("TfrxReportTitle", "Title", QStringLiteral("Title %1").arg(n));
+        else if (part == QLatin1String("header"))
+            band("TfrxPageHeader", "Header", QStringLiteral("Header %1").arg(n));
+        else if (part == QLatin1String("rows"))
+            band("TfrxMasterData", "Rows", QStringLiteral("Row [Rows.&quot;N&quot;] of %1").arg(n));
+        else if (part == QLatin1String("footer"))
+            band("TfrxPageFooter", "Footer", QStringLiteral("Footer %1").arg(n));
+    }
+    return QStringLiteral(R"(<TfrxReportPage Name="P%1" PaperWidth="100" PaperHeight="100" LeftMargin="10" RightMargin="10" TopMargin="10" BottomMargin="10">%2</TfrxReportPage>)")
+        .arg(n)
+        .arg(bands);
+}
+
 } // namespace
 
 class TestReportEngine : public QObject, ReportTestState {
@@ -516,6 +540,58 @@ private slots:
         engine.AddDataSet(&rows);
         QVERIFY(engine.Prepare());
         QCOMPARE(PageTexts(engine, 0), QStringList{expected});
+    }
+
+    // Each page of a template is laid out from its own bands, also after a page that prints
+    // nothing or only its header and footer.
+    void eachPageIsLaidOutFromItsOwnBands_data()
+    {
+        QTest::addColumn<QStringList>("pages");
+        QTest::addColumn<QList<QStringList>>("texts");
+        const QStringList none;
+        const QStringList rows2{"Row 1 of 2", "Row 2 of 2"};
+        const QStringList rows3{"Row 1 of 3", "Row 2 of 3"};
+        QTest::newRow("empty, title") << QStringList{"", "title"} << QList<QStringList>{none, {"Title 2"}};
+        QTest::newRow("title, empty") << QStringList{"title", ""} << QList<QStringList>{{"Title 1"}, none};
+        QTest::newRow("header, title") << QStringList{"header", "title"} << QList<QStringList>{{"Header 1"}, {"Title 2"}};
+        QTest::newRow("title, header") << QStringList{"title", "header"} << QList<QStringList>{{"Title 1"}, {"Header 2"}};
+        QTest::newRow("empty, rows") << QStringList{"", "rows"} << QList<QStringList>{none, rows2};
+        QTest::newRow("header and footer, rows with title")
+            << QStringList{"header+footer", "title+rows+footer"}
+            << QList<QStringList>{{"Header 1", "Footer 1"}, QStringList{"Title 2"} + rows2 + QStringList{"Footer 2"}};
+        QTest::newRow("empty, empty, title") << QStringList{"", "", "title"} << QList<QStringList>{none, none, {"Title 3"}};
+        QTest::newRow("title, empty, header") << QStringList{"title", "", "header"} << QList<QStringList>{{"Title 1"}, none, {"Header 3"}};
+        QTest::newRow("header, empty, rows") << QStringList{"header", "", "rows"} << QList<QStringList>{{"Header 1"}, none, rows3};
+        QTest::newRow("header, header, title and rows")
+            << QStringList{"header", "header", "title+header+rows"}
+            << QList<QStringList>{{"Header 1"}, {"Header 2"}, QStringList{"Title 3", "Header 3"} + rows3};
+        QTest::newRow("rows, header, empty") << QStringList{"rows", "header", ""}
+                                             << QList<QStringList>{{"Row 1 of 1", "Row 2 of 1"}, {"Header 2"}, none};
+        QTest::newRow("empty, header, empty") << QStringList{"", "header", ""} << QList<QStringList>{none, {"Header 2"}, none};
+        QTest::newRow("empty, empty, empty") << QStringList{"", "", ""} << QList<QStringList>{none, none, none};
+    }
+    void eachPageIsLaidOutFromItsOwnBands()
+    {
+        QFETCH(QStringList, pages);
+        QFETCH(QList<QStringList>, texts);
+        QString xml = QStringLiteral("<TfrxReport>");
+        for (int i = 0; i < pages.size(); ++i)
+            xml += PageOf(i + 1, pages[i]);
+        xml += QStringLiteral("</TfrxReport>");
+        Report::Engine engine;
+        engine.SetLogSink(Logger());
+        engine.SetDefinition(Report::ReadTemplate(xml.toUtf8(), QStringLiteral("pages.fr3"), Logger()));
+        RowsDataSet rows(QStringLiteral("Rows"), {QStringLiteral("N")}, {{1}, {2}});
+        engine.AddDataSet(&rows);
+        QVERIFY(engine.Prepare());
+        QCOMPARE(engine.PageCount(), texts.size());
+        for (int page = 0; page < texts.size(); ++page) {
+            QCOMPARE(PageTexts(engine, page), texts[page]);
+            const QVector<Report::Band> &own = engine.GetDefinition().pages[page].bands;
+            for (const Report::Placement &pl : engine.PagePlacements(page))
+                QVERIFY(pl.band >= own.data() && pl.band < own.data() + own.size());
+        }
+        QCOMPARE(m_log, QStringList());
     }
 
     // The preview opens on page 1 while the pages are counted; moving to the last page, printing

@@ -49,6 +49,8 @@ private:
 
 bool Bounded(double v, double limit) { return std::isfinite(v) && std::abs(v) <= limit; }
 
+constexpr double kTolerance = 0.01;   // mm: the reader's rounding allowance
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
@@ -101,6 +103,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     for (int page = 0; page < qMin(engine.PageCount(), 3); ++page) {
         const QSizeF paper = engine.PaperSize(page);
         FUZZ_CHECK(paper.width() >= 1 && paper.width() <= 10000 && paper.height() >= 1 && paper.height() <= 10000);
+        // Every band placed is one of a single template page's own, inside its top margin.
+        const QVector<Report::Placement> placements = engine.PagePlacements(page);
+        const Report::Page *own = nullptr;
+        for (const Report::Page &p : engine.GetDefinition().pages)
+            if (!placements.isEmpty() && placements[0].band >= p.bands.data() && placements[0].band < p.bands.data() + p.bands.size())
+                own = &p;
+        FUZZ_CHECK(placements.isEmpty() || own);
+        for (const Report::Placement &pl : placements)
+            FUZZ_CHECK(pl.band >= own->bands.data() && pl.band < own->bands.data() + own->bands.size() &&
+                       pl.top >= own->topMargin - kTolerance);
         image.fill(Qt::white);
         QPainter painter(&image);
         painter.scale(image.width() / paper.width(), image.height() / paper.height());
