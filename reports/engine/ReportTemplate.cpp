@@ -238,8 +238,9 @@ private:
 
     [[noreturn]] void Fail(const QString &why)
     {
+        // One arg() call: a "%1" in the template's own text must stay as written.
         throw EReportError(QStringLiteral("The report template \"%1\" cannot be read: %2 (line %3)")
-                               .arg(m_source, why).arg(m_xml.lineNumber()));
+                               .arg(m_source, why, QString::number(m_xml.lineNumber())));
     }
 
     void Skip(const QString &what)

@@ -594,6 +594,70 @@ private slots:
         QCOMPARE(m_log, QStringList());
     }
 
+    // The language has no arithmetic: text it cannot read is refused when the template is read,
+    // naming the template and the place, instead of printing what stood before it.
+    void expressionTextLeftOverIsRefused_data()
+    {
+        QTest::addColumn<QString>("band");
+        QTest::addColumn<QString>("error");
+        const QString memo = QStringLiteral(R"(<TfrxMasterData Name="Master" Height="20" DataSet="Rows"><TfrxMemoView Name="M" Text="%1"/></TfrxMasterData>)");
+        const QString highlight = QStringLiteral(R"(<TfrxMasterData Name="Master" Height="20" DataSet="Rows"><TfrxMemoView Name="Lit" Text="x" Highlight.Condition="%1"/></TfrxMasterData>)");
+        const QString group = QStringLiteral(R"(<TfrxGroupHeader Name="Group" Height="20" Condition="%1"/><TfrxMasterData Name="Master" Height="20" DataSet="Rows"/>)");
+        QTest::newRow("[1/0]") << memo.arg("[1/0]") << R"(object "M": text "/0" left over in expression "1/0")";
+        QTest::newRow("[0/0]") << memo.arg("Weight [0/0] t") << R"(object "M": text "/0" left over in expression "0/0")";
+        QTest::newRow("[1 div 0]") << memo.arg("[1 div 0]") << R"(object "M": text "div 0" left over in expression "1 div 0")";
+        QTest::newRow("field times two") << memo.arg("[Rows.&quot;N&quot; * 2]")
+                                         << R"(object "M": text "* 2" left over in expression "Rows."N" * 2")";
+        QTest::newRow("minus before a name") << memo.arg("[-&lt;Rows.&quot;N&quot;&gt;]")
+                                             << R"(object "M": no operand at "-<Rows."N">" in expression "-<Rows."N">")";
+        QTest::newRow("highlight 1/0 = 1") << highlight.arg("1/0 = 1") << R"(object "Lit": text "/0 = 1" left over in expression "1/0 = 1")";
+        QTest::newRow("highlight after and") << highlight.arg("1 = 1 and / 2")
+                                             << R"(object "Lit": no operand at "/ 2" in expression "1 = 1 and / 2")";
+        QTest::newRow("group condition") << group.arg("Rows.&quot;N&quot; div 10")
+                                         << R"(band "Group": text "div 10" left over in expression "Rows."N" div 10")";
+        QTest::newRow("long leftover is cut in the message")
+            << memo.arg("[1 " + QString(100, u'x') + "]")
+            << QStringLiteral(R"(object "M": text "%1..." left over in expression "1 %2...")").arg(QString(40, u'x'), QString(38, u'x'));
+    }
+    void expressionTextLeftOverIsRefused()
+    {
+        QFETCH(QString, band);
+        QFETCH(QString, error);
+        const QByteArray xml = (QStringLiteral(R"(<TfrxReport><TfrxReportPage Name="P">)") + band +
+                                QStringLiteral("</TfrxReportPage></TfrxReport>")).toUtf8();
+        try {
+            Report::ReadTemplate(xml, QStringLiteral("/tmp/left.fr3"), Logger());
+            QFAIL("the template was read");
+        } catch (const EReportError &e) {
+            QCOMPARE(e.Message(), QStringLiteral("The report template \"/tmp/left.fr3\" cannot be read: %1 (line 1)").arg(error));
+        }
+    }
+
+    // What the templates write is still read whole.
+    void expressionsTheTemplatesWrite_data()
+    {
+        QTest::addColumn<QString>("expression");
+        QTest::addColumn<QVariant>("value");
+        QTest::newRow("field in angles") << R"(<Rows."N"> < 0)" << QVariant(true);
+        QTest::newRow("variable in angles") << "<FromDate> <> 0" << QVariant(false);
+        QTest::newRow("field") << R"(Rows."N")" << QVariant(-2);
+        QTest::newRow("grouped, and, or") << "(1 = 1) and ('a' < 'b') or 2 >= 2.5" << QVariant(true);
+        QTest::newRow("blanks around") << "  1  " << QVariant(qint64(1));
+        QTest::newRow("nothing") << "" << QVariant();
+    }
+    void expressionsTheTemplatesWrite()
+    {
+        QFETCH(QString, expression);
+        QFETCH(QVariant, value);
+        Report::Expression::Scope scope;
+        scope.field = [](const QString &, const QString &) { return QVariant(-2); };
+        scope.variable = [](const QString &) { return QVariant(0); };
+        QCOMPARE(Report::Expression::Evaluate(expression, scope), value);
+        QCOMPARE(Report::Expression::Expand(QStringLiteral("[Page#] [%1]").arg(expression), scope,
+                                            [](const QVariant &v) { return v.toString(); }),
+                 QStringLiteral("0 ") + value.toString());
+    }
+
     // The preview opens on page 1 while the pages are counted; moving to the last page, printing
     // and export wait for the count, so paper never shows "...".
     void previewShowsPageOneWhileCounting()
