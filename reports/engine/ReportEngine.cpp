@@ -385,7 +385,8 @@ bool Engine::LayoutPage(Cursor &c, QVector<Placement> *out, const std::function<
     };
     const auto finish = [&] {
         if (footerHeight > 0) {
-            y = page.PrintableHeight() - footerHeight;
+            // On the page even when a smaller paper was chosen after the template was read.
+            y = qMax(0.0, page.PrintableHeight() - footerHeight);
             place(info.pageFooter, -1);
         }
     };

@@ -99,6 +99,20 @@ QString PageOf(int n, const QString &parts)
         .arg(bands);
 }
 
+// A title, rows and a footer on a page 100 mm square with 10 mm margins, each band's memo 10 mm
+// high (the footer's 5); the page's attributes and the bands' heights as given.
+QByteArray FitTemplate(const QString &pageAttrs, const QString &titleHeight, const QString &rowsHeight,
+                       const QString &footerHeight, const QString &extraBand)
+{
+    return QStringLiteral(R"(<TfrxReport><TfrxReportPage Name="P" PaperWidth="100" PaperHeight="100" %1>
+<TfrxReportTitle Name="Title" Top="1" Height="%2"><TfrxMemoView Name="T" Width="%5" Height="%6" Text="Title"/></TfrxReportTitle>
+%8
+<TfrxMasterData Name="Master" Top="3" Height="%3" DataSet="Rows"><TfrxMemoView Name="M" Width="%5" Height="%6" Text="Row [Rows.&quot;N&quot;]"/></TfrxMasterData>
+<TfrxPageFooter Name="Foot" Top="4" Height="%4"><TfrxMemoView Name="F" Width="%5" Height="%7" Text="Foot"/></TfrxPageFooter>
+</TfrxReportPage></TfrxReport>)")
+        .arg(pageAttrs, titleHeight, rowsHeight, footerHeight, Px(60), Px(10), Px(5), extraBand)
+        .toUtf8();
+}
 } // namespace
 
 class TestReportEngine : public QObject, ReportTestState {
@@ -656,6 +670,91 @@ private slots:
         QCOMPARE(Report::Expression::Expand(QStringLiteral("[Page#] [%1]").arg(expression), scope,
                                             [](const QVariant &v) { return v.toString(); }),
                  QStringLiteral("0 ") + value.toString());
+    }
+
+    // A band holds its objects and is never negative, margins leave room on the paper and a footer
+    // fits the page: each with one line naming the template and the object. Every band then lies
+    // on the paper below the one before it, and no text is drawn over another.
+    void unusableBandsAndMarginsAreFitted_data()
+    {
+        QTest::addColumn<QString>("pageAttrs");
+        QTest::addColumn<QString>("titleHeight");
+        QTest::addColumn<QString>("rowsHeight");
+        QTest::addColumn<QString>("footerHeight");
+        QTest::addColumn<QString>("extraBand");
+        QTest::addColumn<QString>("logLine");
+        const QString margins = QStringLiteral(R"(LeftMargin="10" RightMargin="10" TopMargin="10" BottomMargin="10")");
+        const QString ten = Px(10);
+        const QString five = Px(5);
+        const QString none;
+        QTest::newRow("negative rows") << margins << ten << Px(-10) << five << none
+            << R"(Report template "fit.fr3": band "Master": Height "-37.7953" is less than its objects take, 10 mm used)";
+        QTest::newRow("rows of height 0") << margins << ten << "0" << five << none
+            << R"(Report template "fit.fr3": band "Master": Height "0" is less than its objects take, 10 mm used)";
+        QTest::newRow("rows lower than their memo") << margins << ten << Px(4) << five << none
+            << R"(Report template "fit.fr3": band "Master": Height "15.1181" is less than its objects take, 10 mm used)";
+        QTest::newRow("negative title") << margins << Px(-30) << ten << five << none
+            << R"(Report template "fit.fr3": band "Title": Height "-113.3858" is less than its objects take, 10 mm used)";
+        QTest::newRow("negative band without objects") << margins << ten << ten << five
+            << R"(<TfrxPageHeader Name="Empty" Top="2" Height="-200"/>)"
+            << R"(Report template "fit.fr3": band "Empty": Height "-200" is negative, 0 mm used)";
+        QTest::newRow("left and right past the paper")
+            << R"(LeftMargin="150" RightMargin="100" TopMargin="10" BottomMargin="10")" << ten << ten << five << none
+            << R"(Report template "fit.fr3": page "P": LeftMargin 150 mm and RightMargin 100 mm leave no room on the paper (100 mm), 10 mm used for each)";
+        QTest::newRow("top and bottom fill the paper")
+            << R"(LeftMargin="10" RightMargin="10" TopMargin="60" BottomMargin="40")" << ten << ten << five << none
+            << R"(Report template "fit.fr3": page "P": TopMargin 60 mm and BottomMargin 40 mm leave no room on the paper (100 mm), 10 mm used for each)";
+        QTest::newRow("negative margin")
+            << R"(LeftMargin="-20" RightMargin="10" TopMargin="10" BottomMargin="10")" << ten << ten << five << none
+            << R"(Report template "fit.fr3": page "P": LeftMargin "-20" is out of range, 0 used)";
+        QTest::newRow("footer taller than the page") << margins << ten << ten << Px(500) << none
+            << R"(Report template "fit.fr3": band "Foot": Height 500 mm is more than the page holds, 80 mm used)";
+    }
+    void unusableBandsAndMarginsAreFitted()
+    {
+        QFETCH(QString, pageAttrs);
+        QFETCH(QString, titleHeight);
+        QFETCH(QString, rowsHeight);
+        QFETCH(QString, footerHeight);
+        QFETCH(QString, extraBand);
+        QFETCH(QString, logLine);
+        Report::Engine engine;
+        engine.SetDefinition(Report::ReadTemplate(FitTemplate(pageAttrs, titleHeight, rowsHeight, footerHeight, extraBand),
+                                                  QStringLiteral("/tmp/fit.fr3"), Logger()));
+        QCOMPARE(m_log, QStringList{logLine});
+        RowsDataSet rows(QStringLiteral("Rows"), {QStringLiteral("N")}, {{1}, {2}, {3}, {4}, {5}, {6}, {7}, {8}});
+        engine.AddDataSet(&rows);
+        QVERIFY(engine.Prepare());
+        QVERIFY(engine.PageCount() < 10);
+        const Report::Page &paper = engine.GetDefinition().pages[0];
+        QStringList all;
+        for (int page = 0; page < engine.PageCount(); ++page) {
+            double below = paper.topMargin;
+            for (const Report::Placement &pl : engine.PagePlacements(page)) {
+                const QString where = QStringLiteral("page %1, band %2 at %3").arg(page + 1).arg(pl.band->name).arg(pl.top);
+                QVERIFY2(pl.top >= paper.topMargin - 1e-6 && pl.top < paper.paperHeight, qPrintable(where));
+                if (pl.band->kind == Report::BandKind::PageFooter) {
+                    QVERIFY2(pl.top + pl.band->height <= paper.paperHeight - paper.bottomMargin + 1e-6, qPrintable(where));
+                } else {
+                    QVERIFY2(pl.top >= below - 1e-6, qPrintable(where));
+                    below = pl.top + pl.band->height;
+                }
+            }
+            const QVector<DrawnText> drawn = DrawPage(engine, page);
+            for (const DrawnText &d : drawn) {
+                const QString where = QStringLiteral("page %1: \"%2\" at %3, %4").arg(page + 1).arg(d.text).arg(d.pos.x()).arg(d.pos.y());
+                QVERIFY2(d.pos.x() >= 0 && d.pos.x() < paper.paperWidth && d.pos.y() > 0 && d.pos.y() < paper.paperHeight, qPrintable(where));
+                // Each memo is 10 mm high, so no other text starts closer; a footer filling the
+                // page lies over the bands, as its template asks.
+                for (const DrawnText &other : drawn)
+                    QVERIFY2(&other == &d || d.text == QLatin1String("Foot") || other.text == QLatin1String("Foot") ||
+                                 QLineF(other.pos, d.pos).length() > 10 - 1e-3,
+                             qPrintable(where));
+                all << d.text;
+            }
+        }
+        for (int n = 1; n <= 8; ++n)
+            QVERIFY2(all.contains(QStringLiteral("Row %1").arg(n)), qPrintable(all.join(u',')));
     }
 
     // The preview opens on page 1 while the pages are counted; moving to the last page, printing
