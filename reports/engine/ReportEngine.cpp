@@ -1,6 +1,7 @@
 #include "reports/engine/ReportEngine.h"
 
 #include "platform/Clock.h"
+#include "platform/DatePattern.h"
 
 #include <QFontMetricsF>
 #include <QLinearGradient>
@@ -514,7 +515,8 @@ QString Engine::ShowValue(const Memo &memo, const QVariant &value) const
         return Format::FormatValue(memo.formatKind, memo.formatString, value);
     switch (value.metaType().id()) {
     case QMetaType::QDate:
-        return QLocale().toString(value.toDate(), QLocale::ShortFormat);
+        // The four-digit short date the date pickers show, not the locale's two-digit year.
+        return QLocale().toString(value.toDate(), DatePattern::ShortDateFormat(QLocale()));
     case QMetaType::QTime:
         return Format::FormatDateTime(QDateTime(QDate(2000, 1, 1), value.toTime()), QStringLiteral("hh:nn:ss"));
     default:

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QPaintEngine>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QSpinBox>
 #include <QtTest>
 
@@ -755,6 +756,32 @@ private slots:
         }
         for (int n = 1; n <= 8; ++n)
             QVERIFY2(all.contains(QStringLiteral("Row %1").arg(n)), qPrintable(all.join(u',')));
+    }
+
+    // [Date] shows the year with four digits, as the date pickers do, in any locale.
+    void printDateHasFourDigitYear_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("German") << "de_DE" << "Printed on: 13.12.2026 at 09:30:00";
+        QTest::newRow("American") << "en_US" << "Printed on: 12/13/2026 at 09:30:00";
+        QTest::newRow("British") << "en_GB" << "Printed on: 13/12/2026 at 09:30:00";
+        QTest::newRow("C") << "C" << "Printed on: 13 Dec 2026 at 09:30:00";
+    }
+    void printDateHasFourDigitYear()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, text);
+        const QLocale before;
+        const auto restore = qScopeGuard([&before] { QLocale::setDefault(before); });
+        QLocale::setDefault(QLocale(locale));
+        const QByteArray xml = QStringLiteral(R"(<TfrxReport><TfrxReportPage Name="P"><TfrxPageFooter Name="F" Height="%1"><TfrxMemoView Name="M" Width="%2" Height="%1" Text="Printed on: [Date] at [Time]"/></TfrxPageFooter></TfrxReportPage></TfrxReport>)")
+                                   .arg(Px(7), Px(150))
+                                   .toUtf8();
+        Report::Engine engine;
+        engine.SetDefinition(Report::ReadTemplate(xml, QStringLiteral("date.fr3"), Logger()));
+        QVERIFY(engine.Prepare());
+        QCOMPARE(PageTexts(engine, 0), QStringList{text});
     }
 
     // The preview opens on page 1 while the pages are counted; moving to the last page, printing
