@@ -346,7 +346,8 @@ private:
             m_log(QStringLiteral("Report template \"%1\": %2: %3").arg(QFileInfo(m_source).fileName(), m_where, what));
     }
 
-    static QString Mm(double mm) { return QString::number(mm, 'g', 4); }
+    // Tenths of a millimetre: the file's pixels give long fractions.
+    static QString Mm(double mm) { return QString::number(std::round(mm * 10) / 10); }
 
     Band ReadBand(BandKind kind)
     {
