@@ -1,6 +1,7 @@
 #include "reports/engine/ReportEngine.h"
 
 #include "platform/Clock.h"
+#include "platform/DatePattern.h"
 
 #include <QFontMetricsF>
 #include <QLinearGradient>
@@ -385,23 +386,30 @@ bool Engine::LayoutPage(Cursor &c, QVector<Placement> *out, const std::function<
     };
     const auto finish = [&] {
         if (footerHeight > 0) {
-            y = page.PrintableHeight() - footerHeight;
+            // On the page even when a smaller paper was chosen after the template was read.
+            y = qMax(0.0, page.PrintableHeight() - footerHeight);
             place(info.pageFooter, -1);
         }
     };
 
-    // The title comes before the page header on the first page.
+    // The title comes before the page header on the first page. A page with nothing to print
+    // ends at this first step: the cursor then stands on the next page, whose bands are not ours.
+    bool nothingToPrint = false;
     if (c.stage == Cursor::Begin) {
         Item title{};
-        if (NextItem(c, title) == Step::Item) {
-            if (IsTitleItem(title.band, info.title) && band(title.band).visible)
-                place(title.band, -1);
-            else if (!IsTitleItem(title.band, info.title))
-                c.queue.prepend(title);
-        }
+        if (NextItem(c, title) != Step::Item)
+            nothingToPrint = true;
+        else if (IsTitleItem(title.band, info.title) && band(title.band).visible)
+            place(title.band, -1);
+        else if (!IsTitleItem(title.band, info.title))
+            c.queue.prepend(title);
     }
     if (info.pageHeader >= 0 && band(info.pageHeader).visible)
         place(info.pageHeader, -1);
+    if (nothingToPrint) {
+        finish();
+        return c.templatePage < int(m_info.size());
+    }
     // Open groups that want it are repeated at the top of a continued page, unless a group band
     // of that level is already due.
     if (c.stage == Cursor::Rows && c.started && c.section < info.sections.size()) {
@@ -507,7 +515,8 @@ QString Engine::ShowValue(const Memo &memo, const QVariant &value) const
         return Format::FormatValue(memo.formatKind, memo.formatString, value);
     switch (value.metaType().id()) {
     case QMetaType::QDate:
-        return QLocale().toString(value.toDate(), QLocale::ShortFormat);
+        // The four-digit short date the date pickers show, not the locale's two-digit year.
+        return QLocale().toString(value.toDate(), DatePattern::ShortDateFormat(QLocale()));
     case QMetaType::QTime:
         return Format::FormatDateTime(QDateTime(QDate(2000, 1, 1), value.toTime()), QStringLiteral("hh:nn:ss"));
     default:

@@ -12,6 +12,17 @@ class Parser {
 public:
     Parser(const QString &text, const Scope &scope) : m_text(text), m_scope(scope) {}
 
+    // The whole text as one condition: text the language cannot read is refused, never dropped,
+    // so "1/0" cannot print as "1".
+    QVariant Whole()
+    {
+        const QVariant result = Condition();
+        if (!AtEnd())
+            throw EReportError(QStringLiteral("text %1 left over in expression %2")
+                                   .arg(Quoted(m_text.mid(m_pos)), Quoted(m_text)));
+        return result;
+    }
+
     QVariant Condition()
     {
         QVariant result = Comparison();
@@ -140,10 +151,9 @@ private:
             m_pos = end < 0 ? int(m_text.size()) : end + 1;
             return m_scope.field ? m_scope.field(name, field) : QVariant();
         }
-        if (name.isEmpty()) {
-            ++m_pos;   // a character no operand starts with
-            return QVariant();
-        }
+        if (name.isEmpty())
+            throw EReportError(QStringLiteral("no operand at %1 in expression %2")
+                                   .arg(Quoted(m_text.mid(m_pos)), Quoted(m_text)));
         return m_scope.variable ? m_scope.variable(name) : QVariant();
     }
 
@@ -156,6 +166,13 @@ private:
             return true;
         }
         return false;
+    }
+
+    // A text for a message, cut short: a template may hold anything.
+    static QString Quoted(const QString &text)
+    {
+        constexpr int kShown = 40;
+        return u'"' + (text.size() > kShown ? text.left(kShown) + QStringLiteral("...") : text) + u'"';
     }
 
     void SkipBlanks()
@@ -188,13 +205,13 @@ QVariant NumberValue(const QString &text)
 QVariant Evaluate(const QString &expression, const Scope &scope)
 {
     Parser p(expression, scope);
-    return p.Condition();
+    return p.Whole();
 }
 
 bool IsTrue(const QString &condition, const Scope &scope)
 {
     Parser p(condition, scope);
-    return Parser::Truth(p.Condition());
+    return Parser::Truth(p.Whole());
 }
 
 QString Expand(const QString &text, const Scope &scope, const std::function<QString(const QVariant &)> &show)

@@ -2,7 +2,8 @@
 // The small expression language of templates: memo texts with "[...]" parts, group conditions
 // and highlight conditions. An operand is <DataSet."Field">, DataSet."Field", a variable (also
 // <Name>), a number or a 'text'; a condition compares two operands (= <> < <= > >=) and joins
-// comparisons with "and" / "or" from left to right.
+// comparisons with "and" / "or" from left to right. There is no arithmetic: text the language
+// cannot read ("1/0", "1 div 0") raises EReportError rather than being cut off.
 #include <QString>
 #include <QVariant>
 #include <functional>
@@ -20,6 +21,8 @@ struct Scope {
 // anyone may edit. Deeper expressions raise EReportError.
 constexpr int kMaxNesting = 64;
 
+// Both raise EReportError also for text left over after the expression and for a character no
+// operand starts with.
 QVariant Evaluate(const QString &expression, const Scope &scope);
 bool IsTrue(const QString &condition, const Scope &scope);
 

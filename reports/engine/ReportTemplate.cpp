@@ -25,6 +25,8 @@ QString Attr(const Attrs &a, const char *name, const QString &fallback = QString
 constexpr double kMaxLength = 10000;
 constexpr double kMaxLengthPx = kMaxLength * 96.0 / 25.4;
 constexpr double kMaxFontPoints = 1000;
+// File units round sizes a little (mm).
+constexpr double kTolerance = 0.01;
 
 double Number(const Attrs &a, const char *name, double fallback)
 {
@@ -180,9 +182,8 @@ private:
         if (!ok)
             return fallback;
         const double used = std::isfinite(v) ? qBound(low, v, high) : fallback;
-        if (used != v && m_log)
-            m_log(QStringLiteral("Report template \"%1\": %2: %3 \"%4\" is out of range, %5 used")
-                      .arg(QFileInfo(m_source).fileName(), m_where, QLatin1String(name), text, QString::number(used)));
+        if (used != v)
+            Log(QStringLiteral("%1 \"%2\" is out of range, %3 used").arg(QLatin1String(name), text, QString::number(used)));
         return used;
     }
 
@@ -238,8 +239,9 @@ private:
 
     [[noreturn]] void Fail(const QString &why)
     {
+        // One arg() call: a "%1" in the template's own text must stay as written.
         throw EReportError(QStringLiteral("The report template \"%1\" cannot be read: %2 (line %3)")
-                               .arg(m_source, why).arg(m_xml.lineNumber()));
+                               .arg(m_source, why, QString::number(m_xml.lineNumber())));
     }
 
     void Skip(const QString &what)
@@ -281,10 +283,13 @@ private:
         p.landscape = Attr(a, "Orientation") == QLatin1String("poLandscape");
         p.paperWidth = Bounded(a, "PaperWidth", p.landscape ? 297 : 210, 1, kMaxLength);
         p.paperHeight = Bounded(a, "PaperHeight", p.landscape ? 210 : 297, 1, kMaxLength);
-        p.leftMargin = Bounded(a, "LeftMargin", 10, -kMaxLength, kMaxLength);
-        p.rightMargin = Bounded(a, "RightMargin", 10, -kMaxLength, kMaxLength);
-        p.topMargin = Bounded(a, "TopMargin", 10, -kMaxLength, kMaxLength);
-        p.bottomMargin = Bounded(a, "BottomMargin", 10, -kMaxLength, kMaxLength);
+        // A negative margin puts text off the paper's edge.
+        p.leftMargin = Bounded(a, "LeftMargin", 10, 0, kMaxLength);
+        p.rightMargin = Bounded(a, "RightMargin", 10, 0, kMaxLength);
+        p.topMargin = Bounded(a, "TopMargin", 10, 0, kMaxLength);
+        p.bottomMargin = Bounded(a, "BottomMargin", 10, 0, kMaxLength);
+        FitMargins(p.leftMargin, p.rightMargin, p.paperWidth, "LeftMargin", "RightMargin");
+        FitMargins(p.topMargin, p.bottomMargin, p.paperHeight, "TopMargin", "BottomMargin");
         while (m_xml.readNextStartElement()) {
             const auto kind = BandKinds().constFind(m_xml.name().toString());
             if (kind == BandKinds().cend())
@@ -293,8 +298,56 @@ private:
                 p.bands.push_back(ReadBand(*kind));
         }
         std::stable_sort(p.bands.begin(), p.bands.end(), [](const Band &x, const Band &y) { return x.top < y.top; });
+        // A footer taller than the page would be placed above the paper.
+        for (Band &b : p.bands) {
+            if (b.kind != BandKind::PageFooter || b.height <= p.PrintableHeight() + kTolerance)
+                continue;
+            m_where = QStringLiteral("band \"%1\"").arg(b.name);
+            Log(QStringLiteral("Height %1 mm is more than the page holds, %2 mm used").arg(Mm(b.height), Mm(p.PrintableHeight())));
+            b.height = p.PrintableHeight();
+        }
         return p;
     }
+
+    // Opposite margins that leave no room between them give pages with nothing on the paper; they
+    // take the usual 10 mm instead (a quarter of a paper too small for that).
+    void FitMargins(double &nearMargin, double &farMargin, double paper, const char *nearName, const char *farName)
+    {
+        if (nearMargin + farMargin < paper)
+            return;
+        const double used = qMin(10.0, paper / 4);
+        Log(QStringLiteral("%1 %2 mm and %3 %4 mm leave no room on the paper (%5 mm), %6 mm used for each")
+                .arg(QLatin1String(nearName), Mm(nearMargin), QLatin1String(farName), Mm(farMargin), Mm(paper), Mm(used)));
+        nearMargin = farMargin = used;
+    }
+
+    // A band holds the objects it draws, and is never negative: rows would otherwise be drawn over
+    // each other, or upwards over the bands before them.
+    void FitBandHeight(const Attrs &a, Band &b)
+    {
+        double content = 0;
+        for (const Object &o : std::as_const(b.objects))
+            if (o.visible)
+                content = qMax(content, qMax(o.rect.top(), o.rect.bottom()));
+        content = qMin(content, kMaxLength);
+        if (b.height >= 0 && b.height + kTolerance >= content)
+            return;
+        const QString text = Attr(a, "Height");
+        if (content > 0)
+            Log(QStringLiteral("Height \"%1\" is less than its objects take, %2 mm used").arg(text, Mm(content)));
+        else
+            Log(QStringLiteral("Height \"%1\" is negative, 0 mm used").arg(text));
+        b.height = content;
+    }
+
+    void Log(const QString &what)
+    {
+        if (m_log)
+            m_log(QStringLiteral("Report template \"%1\": %2: %3").arg(QFileInfo(m_source).fileName(), m_where, what));
+    }
+
+    // Tenths of a millimetre: the file's pixels give long fractions.
+    static QString Mm(double mm) { return QString::number(std::round(mm * 10) / 10); }
 
     Band ReadBand(BandKind kind)
     {
@@ -319,6 +372,8 @@ private:
             else
                 b.objects.push_back(ReadObject(*k));
         }
+        m_where = QStringLiteral("band \"%1\"").arg(b.name);
+        FitBandHeight(a, b);
         return b;
     }
 
@@ -401,11 +456,9 @@ private:
                                                              : Format::Kind::Text;
         if (m.formatKind == Format::Kind::Numeric) {
             const QString bounded = Format::BoundedFloatPattern(m.formatString);
-            if (bounded != m.formatString && m_log)
-                m_log(QStringLiteral("Report template \"%1\": %2: display format \"%3\" asks for more than %4 characters, \"%5\" used")
-                          .arg(QFileInfo(m_source).fileName(), m_where, m.formatString)
-                          .arg(Format::kMaxFormatField)
-                          .arg(bounded));
+            if (bounded != m.formatString)
+                Log(QStringLiteral("display format \"%1\" asks for more than %2 characters, \"%3\" used")
+                        .arg(m.formatString, QString::number(Format::kMaxFormatField), bounded));
             m.formatString = bounded;
         }
         if (a.hasAttribute(QLatin1String("Highlight.Condition")))

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QPaintEngine>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QSpinBox>
 #include <QtTest>
 
@@ -75,6 +76,44 @@ QImage DrawnImage(Report::Engine &engine)
     return image;
 }
 
+// A page of a multi-page template, from what it holds: "" nothing, else "+"-joined parts among
+// "title", "header", "rows" and "footer", each a band 10 mm high with one memo naming the page.
+QString PageOf(int n, const QString &parts)
+{
+    QString bands;
+    const auto band = [&](const char *kind, const char *part, const QString &text) {
+        bands += QStringLiteral(R"(<%1 Name="%2%3" Height="%4" DataSet="Rows"><TfrxMemoView Name="%2M%3" Width="%5" Height="%4" Text="%6"/></%1>)")
+                     .arg(QLatin1String(kind), QLatin1String(part)).arg(n).arg(Px(10), Px(80), text);
+    };
+    for (const QString &part : parts.split(u'+', Qt::SkipEmptyParts)) {
+        if (part == QLatin1String("title"))
+            band("TfrxReportTitle", "Title", QStringLiteral("Title %1").arg(n));
+        else if (part == QLatin1String("header"))
+            band("TfrxPageHeader", "Header", QStringLiteral("Header %1").arg(n));
+        else if (part == QLatin1String("rows"))
+            band("TfrxMasterData", "Rows", QStringLiteral("Row [Rows.&quot;N&quot;] of %1").arg(n));
+        else if (part == QLatin1String("footer"))
+            band("TfrxPageFooter", "Footer", QStringLiteral("Footer %1").arg(n));
+    }
+    return QStringLiteral(R"(<TfrxReportPage Name="P%1" PaperWidth="100" PaperHeight="100" LeftMargin="10" RightMargin="10" TopMargin="10" BottomMargin="10">%2</TfrxReportPage>)")
+        .arg(n)
+        .arg(bands);
+}
+
+// A title, rows and a footer on a page 100 mm square with 10 mm margins, each band's memo 10 mm
+// high (the footer's 5); the page's attributes and the bands' heights as given.
+QByteArray FitTemplate(const QString &pageAttrs, const QString &titleHeight, const QString &rowsHeight,
+                       const QString &footerHeight, const QString &extraBand)
+{
+    return QStringLiteral(R"(<TfrxReport><TfrxReportPage Name="P" PaperWidth="100" PaperHeight="100" %1>
+<TfrxReportTitle Name="Title" Top="1" Height="%2"><TfrxMemoView Name="T" Width="%5" Height="%6" Text="Title"/></TfrxReportTitle>
+%8
+<TfrxMasterData Name="Master" Top="3" Height="%3" DataSet="Rows"><TfrxMemoView Name="M" Width="%5" Height="%6" Text="Row [Rows.&quot;N&quot;]"/></TfrxMasterData>
+<TfrxPageFooter Name="Foot" Top="4" Height="%4"><TfrxMemoView Name="F" Width="%5" Height="%7" Text="Foot"/></TfrxPageFooter>
+</TfrxReportPage></TfrxReport>)")
+        .arg(pageAttrs, titleHeight, rowsHeight, footerHeight, Px(60), Px(10), Px(5), extraBand)
+        .toUtf8();
+}
 } // namespace
 
 class TestReportEngine : public QObject, ReportTestState {
@@ -516,6 +555,233 @@ private slots:
         engine.AddDataSet(&rows);
         QVERIFY(engine.Prepare());
         QCOMPARE(PageTexts(engine, 0), QStringList{expected});
+    }
+
+    // Each page of a template is laid out from its own bands, also after a page that prints
+    // nothing or only its header and footer.
+    void eachPageIsLaidOutFromItsOwnBands_data()
+    {
+        QTest::addColumn<QStringList>("pages");
+        QTest::addColumn<QList<QStringList>>("texts");
+        const QStringList none;
+        const QStringList rows2{"Row 1 of 2", "Row 2 of 2"};
+        const QStringList rows3{"Row 1 of 3", "Row 2 of 3"};
+        QTest::newRow("empty, title") << QStringList{"", "title"} << QList<QStringList>{none, {"Title 2"}};
+        QTest::newRow("title, empty") << QStringList{"title", ""} << QList<QStringList>{{"Title 1"}, none};
+        QTest::newRow("header, title") << QStringList{"header", "title"} << QList<QStringList>{{"Header 1"}, {"Title 2"}};
+        QTest::newRow("title, header") << QStringList{"title", "header"} << QList<QStringList>{{"Title 1"}, {"Header 2"}};
+        QTest::newRow("empty, rows") << QStringList{"", "rows"} << QList<QStringList>{none, rows2};
+        QTest::newRow("header and footer, rows with title")
+            << QStringList{"header+footer", "title+rows+footer"}
+            << QList<QStringList>{{"Header 1", "Footer 1"}, QStringList{"Title 2"} + rows2 + QStringList{"Footer 2"}};
+        QTest::newRow("empty, empty, title") << QStringList{"", "", "title"} << QList<QStringList>{none, none, {"Title 3"}};
+        QTest::newRow("title, empty, header") << QStringList{"title", "", "header"} << QList<QStringList>{{"Title 1"}, none, {"Header 3"}};
+        QTest::newRow("header, empty, rows") << QStringList{"header", "", "rows"} << QList<QStringList>{{"Header 1"}, none, rows3};
+        QTest::newRow("header, header, title and rows")
+            << QStringList{"header", "header", "title+header+rows"}
+            << QList<QStringList>{{"Header 1"}, {"Header 2"}, QStringList{"Title 3", "Header 3"} + rows3};
+        QTest::newRow("rows, header, empty") << QStringList{"rows", "header", ""}
+                                             << QList<QStringList>{{"Row 1 of 1", "Row 2 of 1"}, {"Header 2"}, none};
+        QTest::newRow("empty, header, empty") << QStringList{"", "header", ""} << QList<QStringList>{none, {"Header 2"}, none};
+        QTest::newRow("empty, empty, empty") << QStringList{"", "", ""} << QList<QStringList>{none, none, none};
+    }
+    void eachPageIsLaidOutFromItsOwnBands()
+    {
+        QFETCH(QStringList, pages);
+        QFETCH(QList<QStringList>, texts);
+        QString xml = QStringLiteral("<TfrxReport>");
+        for (int i = 0; i < pages.size(); ++i)
+            xml += PageOf(i + 1, pages[i]);
+        xml += QStringLiteral("</TfrxReport>");
+        Report::Engine engine;
+        engine.SetLogSink(Logger());
+        engine.SetDefinition(Report::ReadTemplate(xml.toUtf8(), QStringLiteral("pages.fr3"), Logger()));
+        RowsDataSet rows(QStringLiteral("Rows"), {QStringLiteral("N")}, {{1}, {2}});
+        engine.AddDataSet(&rows);
+        QVERIFY(engine.Prepare());
+        QCOMPARE(engine.PageCount(), texts.size());
+        for (int page = 0; page < texts.size(); ++page) {
+            QCOMPARE(PageTexts(engine, page), texts[page]);
+            const QVector<Report::Band> &own = engine.GetDefinition().pages[page].bands;
+            for (const Report::Placement &pl : engine.PagePlacements(page))
+                QVERIFY(pl.band >= own.data() && pl.band < own.data() + own.size());
+        }
+        QCOMPARE(m_log, QStringList());
+    }
+
+    // The language has no arithmetic: text it cannot read is refused when the template is read,
+    // naming the template and the place, instead of printing what stood before it.
+    void expressionTextLeftOverIsRefused_data()
+    {
+        QTest::addColumn<QString>("band");
+        QTest::addColumn<QString>("error");
+        const QString memo = QStringLiteral(R"(<TfrxMasterData Name="Master" Height="20" DataSet="Rows"><TfrxMemoView Name="M" Text="%1"/></TfrxMasterData>)");
+        const QString highlight = QStringLiteral(R"(<TfrxMasterData Name="Master" Height="20" DataSet="Rows"><TfrxMemoView Name="Lit" Text="x" Highlight.Condition="%1"/></TfrxMasterData>)");
+        const QString group = QStringLiteral(R"(<TfrxGroupHeader Name="Group" Height="20" Condition="%1"/><TfrxMasterData Name="Master" Height="20" DataSet="Rows"/>)");
+        QTest::newRow("[1/0]") << memo.arg("[1/0]") << R"(object "M": text "/0" left over in expression "1/0")";
+        QTest::newRow("[0/0]") << memo.arg("Weight [0/0] t") << R"(object "M": text "/0" left over in expression "0/0")";
+        QTest::newRow("[1 div 0]") << memo.arg("[1 div 0]") << R"(object "M": text "div 0" left over in expression "1 div 0")";
+        QTest::newRow("field times two") << memo.arg("[Rows.&quot;N&quot; * 2]")
+                                         << R"(object "M": text "* 2" left over in expression "Rows."N" * 2")";
+        QTest::newRow("minus before a name") << memo.arg("[-&lt;Rows.&quot;N&quot;&gt;]")
+                                             << R"(object "M": no operand at "-<Rows."N">" in expression "-<Rows."N">")";
+        QTest::newRow("highlight 1/0 = 1") << highlight.arg("1/0 = 1") << R"(object "Lit": text "/0 = 1" left over in expression "1/0 = 1")";
+        QTest::newRow("highlight after and") << highlight.arg("1 = 1 and / 2")
+                                             << R"(object "Lit": no operand at "/ 2" in expression "1 = 1 and / 2")";
+        QTest::newRow("group condition") << group.arg("Rows.&quot;N&quot; div 10")
+                                         << R"(band "Group": text "div 10" left over in expression "Rows."N" div 10")";
+        QTest::newRow("long leftover is cut in the message")
+            << memo.arg("[1 " + QString(100, u'x') + "]")
+            << QStringLiteral(R"(object "M": text "%1..." left over in expression "1 %2...")").arg(QString(40, u'x'), QString(38, u'x'));
+    }
+    void expressionTextLeftOverIsRefused()
+    {
+        QFETCH(QString, band);
+        QFETCH(QString, error);
+        const QByteArray xml = (QStringLiteral(R"(<TfrxReport><TfrxReportPage Name="P">)") + band +
+                                QStringLiteral("</TfrxReportPage></TfrxReport>")).toUtf8();
+        try {
+            Report::ReadTemplate(xml, QStringLiteral("/tmp/left.fr3"), Logger());
+            QFAIL("the template was read");
+        } catch (const EReportError &e) {
+            QCOMPARE(e.Message(), QStringLiteral("The report template \"/tmp/left.fr3\" cannot be read: %1 (line 1)").arg(error));
+        }
+    }
+
+    // What the templates write is still read whole.
+    void expressionsTheTemplatesWrite_data()
+    {
+        QTest::addColumn<QString>("expression");
+        QTest::addColumn<QVariant>("value");
+        QTest::newRow("field in angles") << R"(<Rows."N"> < 0)" << QVariant(true);
+        QTest::newRow("variable in angles") << "<FromDate> <> 0" << QVariant(false);
+        QTest::newRow("field") << R"(Rows."N")" << QVariant(-2);
+        QTest::newRow("grouped, and, or") << "(1 = 1) and ('a' < 'b') or 2 >= 2.5" << QVariant(true);
+        QTest::newRow("blanks around") << "  1  " << QVariant(qint64(1));
+        QTest::newRow("nothing") << "" << QVariant();
+    }
+    void expressionsTheTemplatesWrite()
+    {
+        QFETCH(QString, expression);
+        QFETCH(QVariant, value);
+        Report::Expression::Scope scope;
+        scope.field = [](const QString &, const QString &) { return QVariant(-2); };
+        scope.variable = [](const QString &) { return QVariant(0); };
+        QCOMPARE(Report::Expression::Evaluate(expression, scope), value);
+        QCOMPARE(Report::Expression::Expand(QStringLiteral("[Page#] [%1]").arg(expression), scope,
+                                            [](const QVariant &v) { return v.toString(); }),
+                 QStringLiteral("0 ") + value.toString());
+    }
+
+    // A band holds its objects and is never negative, margins leave room on the paper and a footer
+    // fits the page: each with one line naming the template and the object. Every band then lies
+    // on the paper below the one before it, and no text is drawn over another.
+    void unusableBandsAndMarginsAreFitted_data()
+    {
+        QTest::addColumn<QString>("pageAttrs");
+        QTest::addColumn<QString>("titleHeight");
+        QTest::addColumn<QString>("rowsHeight");
+        QTest::addColumn<QString>("footerHeight");
+        QTest::addColumn<QString>("extraBand");
+        QTest::addColumn<QString>("logLine");
+        const QString margins = QStringLiteral(R"(LeftMargin="10" RightMargin="10" TopMargin="10" BottomMargin="10")");
+        const QString ten = Px(10);
+        const QString five = Px(5);
+        const QString none;
+        QTest::newRow("negative rows") << margins << ten << Px(-10) << five << none
+            << R"(Report template "fit.fr3": band "Master": Height "-37.7953" is less than its objects take, 10 mm used)";
+        QTest::newRow("rows of height 0") << margins << ten << "0" << five << none
+            << R"(Report template "fit.fr3": band "Master": Height "0" is less than its objects take, 10 mm used)";
+        QTest::newRow("rows lower than their memo") << margins << ten << Px(4) << five << none
+            << R"(Report template "fit.fr3": band "Master": Height "15.1181" is less than its objects take, 10 mm used)";
+        QTest::newRow("negative title") << margins << Px(-30) << ten << five << none
+            << R"(Report template "fit.fr3": band "Title": Height "-113.3858" is less than its objects take, 10 mm used)";
+        QTest::newRow("negative band without objects") << margins << ten << ten << five
+            << R"(<TfrxPageHeader Name="Empty" Top="2" Height="-200"/>)"
+            << R"(Report template "fit.fr3": band "Empty": Height "-200" is negative, 0 mm used)";
+        QTest::newRow("left and right past the paper")
+            << R"(LeftMargin="150" RightMargin="100" TopMargin="10" BottomMargin="10")" << ten << ten << five << none
+            << R"(Report template "fit.fr3": page "P": LeftMargin 150 mm and RightMargin 100 mm leave no room on the paper (100 mm), 10 mm used for each)";
+        QTest::newRow("top and bottom fill the paper")
+            << R"(LeftMargin="10" RightMargin="10" TopMargin="60" BottomMargin="40")" << ten << ten << five << none
+            << R"(Report template "fit.fr3": page "P": TopMargin 60 mm and BottomMargin 40 mm leave no room on the paper (100 mm), 10 mm used for each)";
+        QTest::newRow("negative margin")
+            << R"(LeftMargin="-20" RightMargin="10" TopMargin="10" BottomMargin="10")" << ten << ten << five << none
+            << R"(Report template "fit.fr3": page "P": LeftMargin "-20" is out of range, 0 used)";
+        QTest::newRow("footer taller than the page") << margins << ten << ten << Px(500) << none
+            << R"(Report template "fit.fr3": band "Foot": Height 500 mm is more than the page holds, 80 mm used)";
+    }
+    void unusableBandsAndMarginsAreFitted()
+    {
+        QFETCH(QString, pageAttrs);
+        QFETCH(QString, titleHeight);
+        QFETCH(QString, rowsHeight);
+        QFETCH(QString, footerHeight);
+        QFETCH(QString, extraBand);
+        QFETCH(QString, logLine);
+        Report::Engine engine;
+        engine.SetDefinition(Report::ReadTemplate(FitTemplate(pageAttrs, titleHeight, rowsHeight, footerHeight, extraBand),
+                                                  QStringLiteral("/tmp/fit.fr3"), Logger()));
+        QCOMPARE(m_log, QStringList{logLine});
+        RowsDataSet rows(QStringLiteral("Rows"), {QStringLiteral("N")}, {{1}, {2}, {3}, {4}, {5}, {6}, {7}, {8}});
+        engine.AddDataSet(&rows);
+        QVERIFY(engine.Prepare());
+        QVERIFY(engine.PageCount() < 10);
+        const Report::Page &paper = engine.GetDefinition().pages[0];
+        QStringList all;
+        for (int page = 0; page < engine.PageCount(); ++page) {
+            double below = paper.topMargin;
+            for (const Report::Placement &pl : engine.PagePlacements(page)) {
+                const QString where = QStringLiteral("page %1, band %2 at %3").arg(page + 1).arg(pl.band->name).arg(pl.top);
+                QVERIFY2(pl.top >= paper.topMargin - 1e-6 && pl.top < paper.paperHeight, qPrintable(where));
+                if (pl.band->kind == Report::BandKind::PageFooter) {
+                    QVERIFY2(pl.top + pl.band->height <= paper.paperHeight - paper.bottomMargin + 1e-6, qPrintable(where));
+                } else {
+                    QVERIFY2(pl.top >= below - 1e-6, qPrintable(where));
+                    below = pl.top + pl.band->height;
+                }
+            }
+            const QVector<DrawnText> drawn = DrawPage(engine, page);
+            for (const DrawnText &d : drawn) {
+                const QString where = QStringLiteral("page %1: \"%2\" at %3, %4").arg(page + 1).arg(d.text).arg(d.pos.x()).arg(d.pos.y());
+                QVERIFY2(d.pos.x() >= 0 && d.pos.x() < paper.paperWidth && d.pos.y() > 0 && d.pos.y() < paper.paperHeight, qPrintable(where));
+                // Each memo is 10 mm high, so no other text starts closer; a footer filling the
+                // page lies over the bands, as its template asks.
+                for (const DrawnText &other : drawn)
+                    QVERIFY2(&other == &d || d.text == QLatin1String("Foot") || other.text == QLatin1String("Foot") ||
+                                 QLineF(other.pos, d.pos).length() > 10 - 1e-3,
+                             qPrintable(where));
+                all << d.text;
+            }
+        }
+        for (int n = 1; n <= 8; ++n)
+            QVERIFY2(all.contains(QStringLiteral("Row %1").arg(n)), qPrintable(all.join(u',')));
+    }
+
+    // [Date] shows the year with four digits, as the date pickers do, in any locale.
+    void printDateHasFourDigitYear_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("German") << "de_DE" << "Printed on: 13.12.2026 at 09:30:00";
+        QTest::newRow("American") << "en_US" << "Printed on: 12/13/2026 at 09:30:00";
+        QTest::newRow("British") << "en_GB" << "Printed on: 13/12/2026 at 09:30:00";
+        QTest::newRow("C") << "C" << "Printed on: 13 Dec 2026 at 09:30:00";
+    }
+    void printDateHasFourDigitYear()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, text);
+        const QLocale before;
+        const auto restore = qScopeGuard([&before] { QLocale::setDefault(before); });
+        QLocale::setDefault(QLocale(locale));
+        const QByteArray xml = QStringLiteral(R"(<TfrxReport><TfrxReportPage Name="P"><TfrxPageFooter Name="F" Height="%1"><TfrxMemoView Name="M" Width="%2" Height="%1" Text="Printed on: [Date] at [Time]"/></TfrxPageFooter></TfrxReportPage></TfrxReport>)")
+                                   .arg(Px(7), Px(150))
+                                   .toUtf8();
+        Report::Engine engine;
+        engine.SetDefinition(Report::ReadTemplate(xml, QStringLiteral("date.fr3"), Logger()));
+        QVERIFY(engine.Prepare());
+        QCOMPARE(PageTexts(engine, 0), QStringList{text});
     }
 
     // The preview opens on page 1 while the pages are counted; moving to the last page, printing

@@ -1,8 +1,9 @@
 // Expressions and display formats on any text: the first line is a display format, the rest an
-// expression and a memo text. Evaluating never recurses past the nesting bound (deeper input is
-// refused with EReportError), a number read from text is finite, and a formatted value stays
-// within a bounded length of its pattern whatever the value. As a date pattern (compiled as the
-// report and FORMAT compile it) the line writes the same text on both output paths.
+// expression and a memo text. Evaluating never recurses past the nesting bound, and it reads the
+// whole text or refuses it (deeper nesting, text left over, no operand) with EReportError; a number
+// read from text is finite, and a formatted value stays within a bounded length of its pattern
+// whatever the value. As a date pattern (compiled as the report and FORMAT compile it) the line
+// writes the same text on both output paths.
 #include "fuzz/FuzzCheck.h"
 #include "platform/DatePattern.h"
 #include "reports/engine/ReportExpression.h"
@@ -60,13 +61,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         return Values()[int((qHash(dataSet) ^ qHash(field)) % quint64(Values().size()))];
     };
     scope.variable = [](const QString &name) { return Values()[int(qHash(name) % quint64(Values().size()))]; };
-    try {
-        Report::Expression::Evaluate(expression, scope);
-        Report::Expression::IsTrue(expression, scope);
+    // Each on its own, so text the first refuses still reaches the others.
+    const auto refusedOrRead = [](const auto &evaluate) {
+        try {
+            evaluate();
+        } catch (const EReportError &e) {
+            FUZZ_CHECK(e.Message().startsWith(QLatin1String("expression nested deeper than")) ||
+                       e.Message().startsWith(QLatin1String("text \"")) || e.Message().startsWith(QLatin1String("no operand at \"")));
+        }
+    };
+    refusedOrRead([&] { Report::Expression::Evaluate(expression, scope); });
+    refusedOrRead([&] { Report::Expression::IsTrue(expression, scope); });
+    refusedOrRead([&] {
         Report::Expression::Expand(expression, scope, [](const QVariant &v) { return Report::Format::PlainText(v); });
-    } catch (const EReportError &e) {
-        FUZZ_CHECK(e.Message().startsWith(QLatin1String("expression nested deeper than")));
-    }
+    });
     const QVariant number = Report::Expression::NumberValue(pattern);
     FUZZ_CHECK(!number.isValid() || number.metaType().id() == QMetaType::LongLong || std::isfinite(number.toDouble()));
 
