@@ -1,5 +1,9 @@
 #include "platform/DatePattern.h"
 
+#include <QVarLengthArray>
+
+#include <algorithm>
+
 namespace {
 
 // The first character of a locale's format that stands between its fields: no letter, mark or
@@ -41,12 +45,20 @@ Number Padded(int value, int width)
     return out;
 }
 
-void Put(QString &out, const Number &n) { out.append(QLatin1StringView(n.text, n.size)); }
+// The text of one value is written into a buffer on the stack and made a QString once: QString's
+// own appends cost more than the writing itself.
+using Utf16 = QVarLengthArray<char16_t, 64>;
+
+void Put(Utf16 &out, const Number &n)
+{
+    for (int i = 0; i < n.size; ++i)
+        out.append(char16_t(n.text[i]));
+}
 void Put(QByteArray &out, const Number &n) { out.append(n.text, n.size); }
-void Put(QString &out, const QString &text, const QByteArray &) { out += text; }
-void Put(QByteArray &out, const QString &, const QByteArray &utf8) { out += utf8; }
-void Put(QString &out, const QString &text) { out += text; }
+void Put(Utf16 &out, const QString &text) { out.append(reinterpret_cast<const char16_t *>(text.constData()), text.size()); }
 void Put(QByteArray &out, const QString &text) { out += text.toUtf8(); }
+void Put(Utf16 &out, const QString &text, const QByteArray &) { Put(out, text); }
+void Put(QByteArray &out, const QString &, const QByteArray &utf8) { out += utf8; }
 
 } // namespace
 
@@ -183,6 +195,26 @@ DatePattern::DatePattern(QStringView p, const QLocale &locale, const Separators 
     for (Token &t : m_tokens)
         if (t.kind == Kind::Literal)
             t.utf8 = t.text.toUtf8();
+    // Only the names the pattern writes: a pattern made for one value looks up no others.
+    const auto uses = [this](Kind kind) {
+        return std::any_of(m_tokens.begin(), m_tokens.end(), [kind](const Token &t) { return t.kind == kind; });
+    };
+    for (int m = 1; m <= 12; ++m) {
+        if (uses(Kind::MonthShort)) {
+            QString month = m_locale.monthName(m, QLocale::ShortFormat);
+            while (m_bareMonths && month.endsWith(u'.'))
+                month.chop(1);
+            m_monthShort[size_t(m)] = month;
+        }
+        if (uses(Kind::MonthLong))
+            m_monthLong[size_t(m)] = m_locale.monthName(m, QLocale::LongFormat);
+    }
+    for (int d = 1; d <= 7; ++d) {
+        if (uses(Kind::DayShort))
+            m_dayShort[size_t(d)] = m_locale.dayName(d, QLocale::ShortFormat);
+        if (uses(Kind::DayLong))
+            m_dayLong[size_t(d)] = m_locale.dayName(d, QLocale::LongFormat);
+    }
 }
 
 void DatePattern::AddLiteral(QStringView text)
@@ -195,16 +227,19 @@ void DatePattern::AddLiteral(QStringView text)
 QString DatePattern::Name(const Token &t, const DateFields &f) const
 {
     const bool am = f.hour < 12;
+    // A month out of 1 to 12 has no name, as QLocale::monthName gives none.
+    const auto month = [&f](const std::array<QString, 13> &names) {
+        return f.month >= 1 && f.month <= 12 ? names[size_t(f.month)] : QString();
+    };
+    const auto day = [&f](const std::array<QString, 8> &names) {
+        const int weekday = QDate(f.year, f.month, f.day).dayOfWeek();
+        return weekday >= 1 && weekday <= 7 ? names[size_t(weekday)] : QString();
+    };
     switch (t.kind) {
-    case Kind::MonthShort: {
-        QString month = m_locale.monthName(f.month, QLocale::ShortFormat);
-        while (m_bareMonths && month.endsWith(u'.'))
-            month.chop(1);
-        return month;
-    }
-    case Kind::MonthLong: return m_locale.monthName(f.month, QLocale::LongFormat);
-    case Kind::DayShort: return m_locale.dayName(QDate(f.year, f.month, f.day).dayOfWeek(), QLocale::ShortFormat);
-    case Kind::DayLong: return m_locale.dayName(QDate(f.year, f.month, f.day).dayOfWeek(), QLocale::LongFormat);
+    case Kind::MonthShort: return month(m_monthShort);
+    case Kind::MonthLong: return month(m_monthLong);
+    case Kind::DayShort: return day(m_dayShort);
+    case Kind::DayLong: return day(m_dayLong);
     case Kind::ShortDate: return m_locale.toString(QDate(f.year, f.month, f.day), QLocale::ShortFormat);
     case Kind::AmPm: return am ? QStringLiteral("am") : QStringLiteral("pm");
     case Kind::AmPmUpper: return am ? QStringLiteral("AM") : QStringLiteral("PM");
@@ -246,9 +281,9 @@ void DatePattern::Write(Text &out, const DateFields &f) const
 
 QString DatePattern::Apply(const DateFields &fields) const
 {
-    QString out;
+    Utf16 out;
     Write(out, fields);
-    return out;
+    return QString(reinterpret_cast<const QChar *>(out.constData()), out.size());
 }
 
 QByteArray DatePattern::ApplyUtf8(const DateFields &fields) const

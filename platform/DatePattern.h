@@ -13,6 +13,7 @@
 #include <QLocale>
 #include <QString>
 #include <QStringView>
+#include <array>
 #include <vector>
 
 // Dates are stored as text in this form (Qt's format letters).
@@ -71,6 +72,9 @@ private:
 
     std::vector<Token> m_tokens;
     QLocale m_locale;
+    // The locale's names, looked up once: a report writes them on every row.
+    std::array<QString, 13> m_monthShort, m_monthLong;   // by month 1 to 12
+    std::array<QString, 8> m_dayShort, m_dayLong;        // by day of the week 1 to 7
     bool m_twelveHour = false;
     bool m_bareMonths = false;
 };
