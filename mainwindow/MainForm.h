@@ -27,6 +27,7 @@ class QLabel;
 class QMenu;
 class QTimer;
 class ReportPrinting;
+class DamagedDatabaseNotice;
 class SettingsPage;
 class TableCheck;
 class TadpMRU;
@@ -151,6 +152,7 @@ private:
     void FinishDataModuleOpening();
 
     PageCtrlInput *m_pageInput = nullptr;   // owned by the page control
+    DamagedDatabaseNotice *m_damageNotice = nullptr;
     std::unique_ptr<FileListPage> m_fileList;
     std::unique_ptr<LogImportPage> m_import;
     std::unique_ptr<ViewerPage> m_viewer;
