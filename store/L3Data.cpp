@@ -183,7 +183,8 @@ void TdmDataBase::DataModuleCreate(QObject *)
         Dialogs::MessageDlg(QStringLiteral("Database Filename doesn't exist :- ") + file, MsgDlgType::Error, mbOK);
         return;
     }
-    OpenDBConnection(file);
+    // The data sources are bound step by step below, as far as the tables open.
+    OpenConnection(file);
     L3HalvernEventTbl->SetActive(true);
     EventDS->SetDataSet(L3HalvernEventTbl);
     EventDS->SetEnabled(true);
@@ -196,13 +197,18 @@ void TdmDataBase::DataModuleCreate(QObject *)
 
 void TdmDataBase::OpenDBConnection(const QString &DBPathFileName)
 {
+    OpenConnection(DBPathFileName);
+    // A file chosen after the start is shown through the tables in use, also when the start found
+    // no file and left the data sources on the definition's (a batch table of another column set).
+    EventDS->SetDataSet(L3HalvernEventTbl);
+    DownLoadDS->SetDataSet(L3DownLoadTbl);
+}
+
+void TdmDataBase::OpenConnection(const QString &DBPathFileName)
+{
     L3ADOConnection->Close();
     L3ADOConnection->SetConnectionString(ConnectionStringFor(DBPathFileName));
     L3ADOConnection->Open();
-    // The data sources show the tables in use, also when the start found no file and the data
-    // module's creation left them on the definition's (a batch table of another column set).
-    EventDS->SetDataSet(L3HalvernEventTbl);
-    DownLoadDS->SetDataSet(L3DownLoadTbl);
     if (L3ADOConnection->ReadOnly())
         Dialogs::MessageDlg(L3ADOConnection->ReadOnlyReason(), MsgDlgType::Warning, mbOK);
     else
