@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QtTest>
+#include <optional>
 
 using DataAccess::Connection;
 using DataAccess::DataSet;
@@ -37,16 +38,20 @@ QString FilledDatabase()
     return file;
 }
 
-// Runs work, which must fail as a damaged file; returns the failure.
+// Runs work; true when it failed as a damaged file, whose failure is then left in damage.
 template <typename Work>
-EDatabaseDamaged Damage(Work work)
+bool Damages(Work work, std::optional<EDatabaseDamaged> *damage = nullptr)
 {
     try {
         work();
     } catch (const EDatabaseDamaged &e) {
-        return e;
+        if (damage)
+            damage->emplace(e);
+        return true;
+    } catch (const std::exception &e) {
+        qWarning("not a damaged file: %s", e.what());
     }
-    throw Exception(QStringLiteral("no damage was reported"));
+    return false;
 }
 
 // What the file holds on disk, its journal included (made empty by the first read when missing).
@@ -114,10 +119,11 @@ private slots:
             QVERIFY(!db.connection.Damaged());
             return;
         }
-        const EDatabaseDamaged e = Damage(meet);
-        QCOMPARE(e.Message(), DamageText(file, reason));
-        QCOMPARE(e.ClassName(), QStringLiteral("EDatabaseDamaged"));
-        QCOMPARE(e.FileName(), QFileInfo(file).absoluteFilePath());
+        std::optional<EDatabaseDamaged> e;
+        QVERIFY(Damages(meet, &e));
+        QCOMPARE(e->Message(), DamageText(file, reason));
+        QCOMPARE(e->ClassName(), QStringLiteral("EDatabaseDamaged"));
+        QCOMPARE(e->FileName(), QFileInfo(file).absoluteFilePath());
         QCOMPARE(db.connection.Connected(), metBy != QLatin1String("open"));
         QCOMPARE(db.connection.Damaged(), metBy != QLatin1String("open"));
     }
@@ -132,7 +138,7 @@ private slots:
         db.connection.Open();
         Query batches(&db.connection);
         batches.SQL().Add(QStringLiteral("SELECT * FROM EventTable"));
-        Damage([&] { batches.Open(); });
+        QVERIFY(Damages([&] { batches.Open(); }));
         QVERIFY(db.connection.Damaged());
         const QByteArray before = OnDisk(file);
 
@@ -140,18 +146,20 @@ private slots:
         QCOMPARE(db.downloads.RecordCount(), 40);
         db.downloads.Append();
         db.downloads.FieldByName(QStringLiteral("DovraID"))->SetValue(QStringLiteral("0044"));
-        QCOMPARE(Damage([&] { db.downloads.Post(); }).Message(), DamageText(file, kMalformed));
+        std::optional<EDatabaseDamaged> refused;
+        QVERIFY(Damages([&] { db.downloads.Post(); }, &refused));
+        QCOMPARE(refused->Message(), DamageText(file, kMalformed));
         QCOMPARE(db.downloads.GetState(), DataSet::dsInsert);  // kept for the operator to see
         db.downloads.Cancel();
         db.downloads.First();
         db.downloads.Edit();
         db.downloads.FieldByName(QStringLiteral("DovraID"))->SetValue(QStringLiteral("0045"));
-        Damage([&] { db.downloads.Post(); });
+        QVERIFY(Damages([&] { db.downloads.Post(); }));
         db.downloads.Cancel();
-        Damage([&] { db.downloads.Delete(); });
-        Damage([&] { db.connection.Execute(QStringLiteral("DELETE FROM DownloadReqTable")); });
-        Damage([&] { db.connection.Execute(QStringLiteral("CREATE TABLE Extra (Name TEXT)")); });
-        Damage([&] { db.connection.BeginTransaction(); });
+        QVERIFY(Damages([&] { db.downloads.Delete(); }));
+        QVERIFY(Damages([&] { db.connection.Execute(QStringLiteral("DELETE FROM DownloadReqTable")); }));
+        QVERIFY(Damages([&] { db.connection.Execute(QStringLiteral("CREATE TABLE Extra (Name TEXT)")); }));
+        QVERIFY(Damages([&] { db.connection.BeginTransaction(); }));
         QVERIFY(!db.connection.InTransaction());
 
         QCOMPARE(OnDisk(file), before);
@@ -168,7 +176,7 @@ private slots:
         DatabaseFixture::DamageTable(file, QStringLiteral("DownloadReqTable"));
         Db db(file);
         db.connection.Open();
-        Damage([&] { db.downloads.Open(); });
+        QVERIFY(Damages([&] { db.downloads.Open(); }));
         db.connection.Close();
         QVERIFY(QFile::remove(file));
         QVERIFY(QFile::rename(copy, file));
@@ -205,7 +213,9 @@ private slots:
         db.connection.Open();
         const QByteArray before = OnDisk(file);
         if (refused) {
-            QCOMPARE(Damage([&] { db.connection.Execute(sql); }).Message(), DamageText(file, kMalformed));
+            std::optional<EDatabaseDamaged> e;
+            QVERIFY(Damages([&] { db.connection.Execute(sql); }, &e));
+            QCOMPARE(e->Message(), DamageText(file, kMalformed));
             QCOMPARE(OnDisk(file), before);
             QCOMPARE(IndexCount(db.connection, QStringLiteral("EquipmentTable")), 1);
         } else {

@@ -1,6 +1,7 @@
 // A damaged database file in the running program: one error box naming the file at start, not
 // one for every repaint of the grid; one box for each later action that meets the damage
 // (adding a unit, loading the file again), and nothing more written to the file.
+#include "mainwindow/DamagedDatabaseNotice.h"
 #include "mainwindow/EditSerial.h"
 #include "mainwindow/MainForm.h"
 #include "mainwindow/MainFormStartup.h"
@@ -8,6 +9,7 @@
 #include "platform/Dialogs.h"
 #include "store/L3Data.h"
 #include "store/L3Registry.h"
+#include "store/dataaccess/Connection.h"
 #include "support/DatabaseFixture.h"
 
 #include <QFileDialog>
@@ -157,6 +159,38 @@ private slots:
         }
         QCOMPARE(OnDisk(m_file), before);
         QCOMPARE(dmDataBase->L3EquipmentTbl->RecordCount(), 1);
+    }
+
+    // The rule itself: a damage met again and again in one action (each repaint of a grid that
+    // shows damaged rows) is told once; the operator's next key or click is a new action; a box
+    // that the handler showed with the same text counts as the telling.
+    void oneBoxPerAction()
+    {
+        QWidget window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        DamagedDatabaseNotice notice;
+        const EDatabaseDamaged damage(QStringLiteral("/data/Site.mdb"), kMalformed, 11);
+        const auto meet = [&](int times) {
+            for (int i = 0; i < times; ++i)
+                notice.Tell(damage);
+            QCoreApplication::processEvents();
+        };
+
+        meet(3);
+        QCOMPARE(m_dialogs->Texts(), QStringList{damage.Message()});
+        meet(2);
+        QCOMPARE(m_dialogs->Texts().size(), 1);
+
+        QTest::keyClick(&window, Qt::Key_Down);
+        meet(3);
+        QCOMPARE(m_dialogs->Texts().size(), 2);
+
+        QTest::mouseClick(&window, Qt::LeftButton);
+        Dialogs::MessageDlg(QStringLiteral("Printing failed:\n") + damage.Message(), MsgDlgType::Error, mbOK);
+        meet(2);
+        QCOMPARE(m_dialogs->Texts().size(), 3);
+        QCOMPARE(m_dialogs->Texts().last(), QStringLiteral("Printing failed:\n") + damage.Message());
     }
 
     // "Load Database File" on a file whose damage shows at its open: the handler's own box names

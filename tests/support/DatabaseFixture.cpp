@@ -125,12 +125,12 @@ void Exec(const QString &path, const QString &sql)
         throw EDatabaseError(message);
 }
 
-int DamageTable(const QString &path, const QString &table)
+int DamageTable(const QString &path, const QString &table, bool middleLeaf)
 {
     sqlite3 *db = nullptr;
     Check(db, sqlite3_open(path.toUtf8().constData(), &db), "open");
     sqlite3_stmt *st = nullptr;
-    int root = 0, pageSize = 0;
+    int page = 0, pageSize = 0;
     const auto scalar = [&](const QString &sql) {
         Check(db, sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &st, nullptr), "prepare");
         const int value = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int(st, 0) : 0;
@@ -138,16 +138,20 @@ int DamageTable(const QString &path, const QString &table)
         return value;
     };
     sqlite3_exec(db, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
-    root = scalar(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE type = 'table' AND name = '%1'").arg(table));
+    page = middleLeaf ? scalar(QStringLiteral("SELECT pageno FROM dbstat WHERE name = '%1' AND pagetype = 'leaf' "
+                                              "ORDER BY path LIMIT 1 OFFSET (SELECT count(*) / 2 FROM dbstat "
+                                              "WHERE name = '%1' AND pagetype = 'leaf')").arg(table))
+                      : scalar(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE type = 'table' "
+                                              "AND name = '%1'").arg(table));
     pageSize = scalar(QStringLiteral("PRAGMA page_size"));
     sqlite3_close(db);
-    if (root <= 1 || pageSize <= 0)
+    if (page <= 1 || pageSize <= 0)
         throw EDatabaseError(QStringLiteral("no table %1 to damage").arg(table));
     QFile f(path);
-    if (!f.open(QIODevice::ReadWrite) || !f.seek(qint64(root - 1) * pageSize)
+    if (!f.open(QIODevice::ReadWrite) || !f.seek(qint64(page - 1) * pageSize)
         || f.write(QByteArray(pageSize, '\xa5')) != pageSize)
         throw EDatabaseError(QStringLiteral("could not damage %1").arg(path));
-    return root;
+    return page;
 }
 
 void DamageHeader(const QString &path)
