@@ -177,20 +177,22 @@ private slots:
             QCoreApplication::processEvents();
         };
 
+        const QString other = QStringLiteral("Connection to DataBase Failed");
         meet(3);
-        QCOMPARE(m_dialogs->Texts(), QStringList{damage.Message()});
+        Dialogs::MessageDlg(other, MsgDlgType::Warning, mbOK);
         meet(2);
-        QCOMPARE(m_dialogs->Texts().size(), 1);
+        QCOMPARE(m_dialogs->Texts(), (QStringList{damage.Message(), other}));
 
         QTest::keyClick(&window, Qt::Key_Down);
         meet(3);
-        QCOMPARE(m_dialogs->Texts().size(), 2);
+        QCOMPARE(m_dialogs->Texts(), (QStringList{damage.Message(), other, damage.Message()}));
 
+        m_dialogs->Clear();
         QTest::mouseClick(&window, Qt::LeftButton);
-        Dialogs::MessageDlg(QStringLiteral("Printing failed:\n") + damage.Message(), MsgDlgType::Error, mbOK);
+        const QString printing = QStringLiteral("Printing failed:\n") + damage.Message();
+        Dialogs::MessageDlg(printing, MsgDlgType::Error, mbOK);
         meet(2);
-        QCOMPARE(m_dialogs->Texts().size(), 3);
-        QCOMPARE(m_dialogs->Texts().last(), QStringLiteral("Printing failed:\n") + damage.Message());
+        QCOMPARE(m_dialogs->Texts(), QStringList{printing});
     }
 
     // "Load Database File" on a file whose damage shows at its open: the handler's own box names
