@@ -20,8 +20,10 @@ bool DamagedDatabaseNotice::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
     if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick || type == QEvent::KeyPress) {
+        // Input inside a modal dialog (a message box, the dialog a menu item opened) belongs to
+        // the action that opened it.
         const auto *widget = qobject_cast<QWidget *>(watched);
-        if (widget && !qobject_cast<QMessageBox *>(widget->window())) {
+        if (widget && !qobject_cast<QMessageBox *>(widget->window()) && !QApplication::activeModalWidget()) {
             ++m_action;
             m_dialogsBefore = Dialogs::ShownCount();
         }

@@ -1,8 +1,9 @@
 #pragma once
 // Tells the operator that the database file is damaged: one error box per operator action, not
 // one for every statement that meets the damage (each repaint of a grid reads again). An action
-// begins with a key or mouse-button press on a window of the program (a message box's own keys
-// and clicks belong to the action that showed it); the start-up is the first action.
+// begins with a key or mouse-button press on a window of the program while no modal dialog is
+// open: the keys and clicks in a message box, or in the dialog that a button or menu item opened,
+// belong to the action that opened it. The start-up is the first action.
 #include <QObject>
 
 class EDatabaseDamaged;

@@ -140,7 +140,7 @@ void UnitRegisterPage::UnitNotStored(const std::exception &E)
     const QString text = units->GetState() == DataSet::dsInsert
         ? QStringLiteral("Unit Serial Number \"%1\" was not stored:\n%2").arg(serial, reason)
         : QStringLiteral("Unit \"%1\" with the description \"%2\" was not stored:\n%3\n"
-                         "The change is kept: press Post to try again.")
+                         "The change is kept: press Post (\u2713) to try again.")
               .arg(serial, FieldText(units, "Description"), reason);
     QTimer::singleShot(0, &m_form, [this, text] {
         Dialogs::MessageDlg(text, MsgDlgType::Error, mbOK);

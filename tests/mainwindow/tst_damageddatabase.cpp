@@ -12,6 +12,7 @@
 #include "store/dataaccess/Connection.h"
 #include "support/DatabaseFixture.h"
 
+#include <QDialog>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMenu>
@@ -162,8 +163,9 @@ private slots:
     }
 
     // The rule itself: a damage met again and again in one action (each repaint of a grid that
-    // shows damaged rows) is told once; the operator's next key or click is a new action; a box
-    // that the handler showed with the same text counts as the telling.
+    // shows damaged rows) is told once; the operator's next key or click is a new action, but not
+    // one in a dialog that the action opened; a box that the handler showed with the same text
+    // counts as the telling.
     void oneBoxPerAction()
     {
         QWidget window;
@@ -192,6 +194,16 @@ private slots:
         const QString printing = QStringLiteral("Printing failed:\n") + damage.Message();
         Dialogs::MessageDlg(printing, MsgDlgType::Error, mbOK);
         meet(2);
+        QCOMPARE(m_dialogs->Texts(), QStringList{printing});
+
+        // Keys in a dialog that the action opened belong to that action.
+        QDialog dialog(&window);
+        QTimer::singleShot(0, &dialog, [&] {
+            QTest::keyClick(&dialog, Qt::Key_Tab);
+            meet(2);
+            dialog.accept();
+        });
+        dialog.exec();
         QCOMPARE(m_dialogs->Texts(), QStringList{printing});
     }
 

@@ -377,7 +377,7 @@ private slots:
         const QString locked = QStringLiteral("The database is in use by another program and could not be written "
                                               "(database is locked).");
         const QString description = QStringLiteral("Unit \"1000\" with the description \"Front Loader\" was not stored:\n")
-                                    + locked + QStringLiteral("\nThe change is kept: press Post to try again.");
+                                    + locked + QStringLiteral("\nThe change is kept: press Post (\u2713) to try again.");
         const QStringList described{"1000=Front Loader", "1002=Loader Three"};
         QTest::newRow("Add") << "Add" << QStringLiteral("Unit Serial Number \"0044\" was not stored:\n") + locked
                              << QStringList{"1000=Loader One", "1002=Loader Three", "0044="};
