@@ -103,11 +103,9 @@ public:
     // again, every write (and every transaction) raises EDatabaseDamaged without touching the
     // file; reads are still tried, so what is intact can be viewed.
     bool Damaged() const;
-    // Reads the whole file for damage (the engine's quick check); raises EDatabaseDamaged when
-    // it finds any. A statement that rewrites the file's existing structure (a new index, a
-    // dropped or altered table, as when an older database is rebuilt) runs only after this check
-    // has passed once in the opening; its cost is that of reading the file once.
-    void CheckWhole();
+    // A statement that rewrites the file's existing structure (a new index, a dropped or altered
+    // table, as when an older database is rebuilt) runs only after the whole file has been read
+    // for damage once in the opening (CheckWhole), which costs a read of the file.
 
     // One transaction for a unit of work (an imported file): everything written between Begin and
     // Commit is stored together or not at all. Commit returns once the data is on disk (a full sync
@@ -183,6 +181,9 @@ private:
     // statement other than their own.
     void TablesChanged(const QSet<QString> &deleted, const QSet<QString> &updated, DataSet *by);
     [[noreturn]] void RaiseDamaged() const;
+    // Reads the whole file for damage (the engine's quick check); raises EDatabaseDamaged when
+    // it finds any.
+    void CheckWhole();
     static int Authorize(void *self, int action, const char *a, const char *b, const char *, const char *);
 
     QString m_connectionString;
