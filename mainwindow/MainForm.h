@@ -17,6 +17,7 @@
 #include <memory>
 
 namespace DataAccess { class DataSetModel; class DataSource; }
+class DamagedDatabaseNotice;
 class FileListPage;
 class HidLinkPage;
 class LogImportPage;
@@ -27,7 +28,6 @@ class QLabel;
 class QMenu;
 class QTimer;
 class ReportPrinting;
-class DamagedDatabaseNotice;
 class SettingsPage;
 class TableCheck;
 class TadpMRU;

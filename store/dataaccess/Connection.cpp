@@ -11,6 +11,8 @@
 #include <QUrl>
 #include <sqlite3.h>
 
+#include <atomic>
+
 EDatabaseDamaged::EDatabaseDamaged(const QString &file, const QString &reason, int code)
     : EEngineError(NoticeFor(file) + QStringLiteral(" (%1).\nThe program writes nothing more to it. Restore the "
                                                     "file from a backup copy, or choose another database file "
@@ -42,6 +44,7 @@ bool IsDamage(int rc)
 struct DamagedHandles {
     QMutex mutex;
     QHash<sqlite3 *, QString> reasons;
+    std::atomic<bool> any{false};   // every write asks; without damage it takes no lock
 };
 
 DamagedHandles &Damage()
@@ -56,18 +59,24 @@ void MarkDamaged(sqlite3 *db, const QString &reason)
     const QMutexLocker lock(&d.mutex);
     if (!d.reasons.contains(db))
         d.reasons.insert(db, reason);
+    d.any = true;
 }
 
 void ForgetDamage(sqlite3 *db)
 {
     DamagedHandles &d = Damage();
+    if (!d.any)
+        return;
     const QMutexLocker lock(&d.mutex);
     d.reasons.remove(db);
+    d.any = !d.reasons.isEmpty();
 }
 
 std::optional<QString> DamageOf(sqlite3 *db)
 {
     DamagedHandles &d = Damage();
+    if (!d.any)
+        return std::nullopt;
     const QMutexLocker lock(&d.mutex);
     const auto it = d.reasons.constFind(db);
     return it == d.reasons.constEnd() ? std::nullopt : std::optional<QString>(*it);
