@@ -2,6 +2,7 @@
 
 #include "core/ErrorLog.h"
 #include "core/SettingOn.h"
+#include "mainwindow/DamagedDatabaseNotice.h"
 #include "mainwindow/DBGridModel.h"
 #include "mainwindow/FileListPage.h"
 #include "mainwindow/FirmwareCopyButton.h"
@@ -21,6 +22,7 @@
 #include "platform/Volumes.h"
 #include "platform/WinPath.h"
 #include "platform/boundary/HandlerBoundary.h"
+#include "store/dataaccess/Connection.h"
 #include "ui_MainForm.h"
 
 #include <QBuffer>
@@ -107,6 +109,7 @@ TMainFrm::TMainFrm(QWidget *parent)
     // ---- report printing
     m_reportPrinting = std::make_unique<ReportPrinting>(*this);
     ConnectHandlers();
+    m_damageNotice = new DamagedDatabaseNotice(this);
     // From here on every handler's escaped exception ends at this window's exception event.
     SetExceptionSink([this](const std::exception &e) { ApplicationEventsException(e); });
 }
@@ -274,7 +277,10 @@ void TMainFrm::ClrLogTimerTimer()
 
 void TMainFrm::ApplicationEventsException(const std::exception &E)
 {
-    // Nothing reaches the screen.
+    // A damaged database file is told to the operator, whatever met it; nothing else reaches the
+    // screen from here.
+    if (const auto *damaged = dynamic_cast<const EDatabaseDamaged *>(&E))
+        m_damageNotice->Tell(*damaged);
     LogErrorIfOn(E);
 }
 

@@ -17,6 +17,7 @@
 #include <memory>
 
 namespace DataAccess { class DataSetModel; class DataSource; }
+class DamagedDatabaseNotice;
 class FileListPage;
 class HidLinkPage;
 class LogImportPage;
@@ -151,6 +152,7 @@ private:
     void FinishDataModuleOpening();
 
     PageCtrlInput *m_pageInput = nullptr;   // owned by the page control
+    DamagedDatabaseNotice *m_damageNotice = nullptr;
     std::unique_ptr<FileListPage> m_fileList;
     std::unique_ptr<LogImportPage> m_import;
     std::unique_ptr<ViewerPage> m_viewer;

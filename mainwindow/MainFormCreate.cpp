@@ -4,6 +4,7 @@
 #include "core/USBAttached.h"
 #include "core/UsbDetector.h"
 #include "core/WindowPlacement.h"
+#include "mainwindow/DamagedDatabaseNotice.h"
 #include "mainwindow/TableCheck.h"
 #include "mainwindow/UnitRegisterPage.h"
 #include "mainwindow/ViewerPage.h"
@@ -191,6 +192,8 @@ void TMainFrm::FormShow()
     ui->PageCtrl->setCurrentWidget(ui->DBViewerSHT);
 
     if (!connected) {
+        // A file that failed to open as damaged is named before the operator hears the outcome.
+        m_damageNotice->Flush();
         Dialogs::MessageDlg(QStringLiteral("Connection to DataBase Failed"), MsgDlgType::Warning, mbOK);
         return;
     }

@@ -4,6 +4,7 @@
 #include "mainwindow/EditSerial.h"
 #include "mainwindow/MainForm.h"
 #include "platform/Dialogs.h"
+#include "platform/Exception.h"
 #include "platform/boundary/HandlerBoundary.h"
 #include "store/L3Data.h"
 #include "store/datawidgets/DBEdit.h"
@@ -13,6 +14,7 @@
 #include "ui_MainForm.h"
 
 #include <QHeaderView>
+#include <QTimer>
 
 using DataAccess::DataSet;
 using DataAccess::DataSource;
@@ -64,6 +66,18 @@ Table *Units()
     return dmDataBase->L3EquipmentTbl;
 }
 
+QString FieldText(DataSet *units, const char *name)
+{
+    return units->FieldByName(QLatin1String(name))->AsString();
+}
+
+// Shown after the handler that failed: a box opened inside a grid's row change would leave the
+// grid thinking its mouse button still held.
+void ShowError(QObject *context, const QString &text)
+{
+    QTimer::singleShot(0, context, [text] { Dialogs::MessageDlg(text, MsgDlgType::Error, mbOK); });
+}
+
 } // namespace
 
 UnitRegisterPage::UnitRegisterPage(TMainFrm &form) : m_form(form), ui(form.ui.get()) {}
@@ -98,7 +112,7 @@ void UnitRegisterPage::SetUp()
 void UnitRegisterPage::Connect()
 {
     DBNavigator *nav = ui->UnitRegisterNavigator;
-    ConnectHandler(nav, &DBNavigator::Pressed, nav, &DBNavigator::Click);
+    ConnectHandler(nav, &DBNavigator::Pressed, nav, [this](DBNavigator::NavigateBtn button) { NavigatorPressed(button); });
     // The grid shows the row being edited from its edit buffer, so it shows the typing at once.
     ConnectHandler(ui->DBAdvEdit1, &QLineEdit::textEdited, m_description, [this](const QString &text) {
         m_description->Write(text);
@@ -108,8 +122,53 @@ void UnitRegisterPage::Connect()
 
 void UnitRegisterPage::Bind()
 {
-    if (dmDataBase)
-        m_form.UnitRegisterDS->SetDataSet(Units());
+    if (!dmDataBase)
+        return;
+    m_form.UnitRegisterDS->SetDataSet(Units());
+    // Every post of the table, whoever moves its row (the grid, the navigator, the edit), reaches
+    // the operator's box when it fails.
+    QObject::disconnect(m_postErrorLink);
+    m_postErrorLink = QObject::connect(Units(), &DataSet::PostError, &m_form,
+                                       [this](const std::exception &E) { UnitNotStored(E); });
+}
+
+void UnitRegisterPage::UnitNotStored(const std::exception &E)
+{
+    DataSet *units = Units();
+    const QString serial = FieldText(units, "SerialNumber");
+    const QString reason = MessageOf(E);
+    const QString text = units->GetState() == DataSet::dsInsert
+        ? QStringLiteral("Unit Serial Number \"%1\" was not stored:\n%2").arg(serial, reason)
+        : QStringLiteral("Unit \"%1\" with the description \"%2\" was not stored:\n%3\n"
+                         "The change is kept: press Post (\u2713) to try again.")
+              .arg(serial, FieldText(units, "Description"), reason);
+    QTimer::singleShot(0, &m_form, [this, text] {
+        Dialogs::MessageDlg(text, MsgDlgType::Error, mbOK);
+        // The grid's row goes back to the unit that holds the change, from the one clicked.
+        if (!dmDataBase || Units()->RecNo() < 0)
+            return;
+        QTableView *grid = ui->UnitRegisterSG;
+        const int column = qMax(0, grid->currentIndex().column());
+        grid->selectionModel()->setCurrentIndex(grid->model()->index(int(Units()->RecNo()), column),
+                                                QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    });
+}
+
+void UnitRegisterPage::NavigatorPressed(int button)
+{
+    DBNavigator *nav = ui->UnitRegisterNavigator;
+    DataSet *units = nav->ActiveDataSet();
+    if (button != DBNavigator::nbDelete || !units || units->IsEmpty()) {
+        nav->Click(DBNavigator::NavigateBtn(button));
+        return;
+    }
+    const QString serial = FieldText(units, "SerialNumber");
+    try {
+        nav->Click(DBNavigator::nbDelete);
+    } catch (const std::exception &E) {
+        ShowError(&m_form, QStringLiteral("Unit \"%1\" was not deleted:\n%2").arg(serial, MessageOf(E)));
+        throw;
+    }
 }
 
 void UnitRegisterPage::PageShown()
@@ -141,7 +200,14 @@ void UnitRegisterPage::UnitRegisterNavigatorBtnInsert()
     }
     units->Insert();
     units->FieldByName(QStringLiteral("SerialNumber"))->SetAsString(serial);
-    units->Post();
+    try {
+        units->Post();
+    } catch (...) {
+        // The dialog keeps the number for another try; a row left pending here would be posted
+        // again, and fail again, by every move in the grid.
+        units->Cancel();
+        throw;
+    }
     ui->UnitRegisterSG->viewport()->update();
 }
 

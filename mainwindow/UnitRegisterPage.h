@@ -2,7 +2,12 @@
 // The "Unit Register" page: one EquipmentTable row per logger unit, browsed in the grid
 // UnitRegisterSG, moved and edited through the navigator UnitRegisterNavigator and the "Unit
 // Description" edit. A unit is added through the serial-number dialog, which refuses a serial
-// number that is registered or longer than the column holds.
+// number that is registered or longer than the column holds. A unit that could not be stored or
+// deleted (another program holding the write lock, a damaged file) is named in an error box with
+// the reason; what the operator typed stays for another try.
+#include <QMetaObject>
+#include <exception>
+
 class TMainFrm;
 class DBEdit;
 namespace Ui {
@@ -34,7 +39,13 @@ public:
     void UnitRegisterNavigatorBtnPost();
 
 private:
+    // A post of the unit table failed: the unit it held is named in a box.
+    void UnitNotStored(const std::exception &E);
+    // The navigator's button; a deletion that fails is named in a box.
+    void NavigatorPressed(int button);
+
     TMainFrm &m_form;
     Ui::TMainFrm *ui;
     DBEdit *m_description = nullptr;
+    QMetaObject::Connection m_postErrorLink;
 };

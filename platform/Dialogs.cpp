@@ -9,6 +9,8 @@ namespace {
 
 DialogResponder g_responder;
 DialogPresenter *g_presenter = nullptr;
+quint64 g_shownCount = 0;
+QString g_lastShownText;
 
 struct ButtonInfo {
     MsgDlgBtn button;
@@ -51,6 +53,8 @@ QString appTitle()
 
 int dispatch(const DialogRecord &record, DialogIcon icon, const QString &title)
 {
+    ++g_shownCount;
+    g_lastShownText = record.text;
     if (g_responder)
         return g_responder(record);
     if (g_presenter)
@@ -61,6 +65,10 @@ int dispatch(const DialogRecord &record, DialogIcon icon, const QString &title)
 }  // namespace
 
 namespace Dialogs {
+
+quint64 ShownCount() { return g_shownCount; }
+
+QString LastShownText() { return g_lastShownText; }
 
 int MessageDlg(const QString &text, MsgDlgType type, MsgDlgButtons buttons, unsigned defaultButton)
 {

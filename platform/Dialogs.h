@@ -59,6 +59,11 @@ void ShowMessage(const QString &text);
 // The application message box: text, caption and MB_* flags; returns an IDOK/IDYES style ModalResult.
 int ApplicationMessageBox(const QString &text, const QString &caption, unsigned flags);
 
+// Dialogs shown (or answered) so far, and the text of the last one: whoever is about to tell the
+// operator something can see whether a dialog has just told it.
+quint64 ShownCount();
+QString LastShownText();
+
 // The ModalResult that pressing the given button gives (mrNone for none).
 int ResultOf(MsgDlgBtn button);
 

@@ -3,6 +3,7 @@
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "platform/WinPath.h"
+#include "platform/boundary/HandlerBoundary.h"
 #include "store/DB_Func.h"
 #include "store/L3Registry.h"
 
@@ -182,7 +183,8 @@ void TdmDataBase::DataModuleCreate(QObject *)
         Dialogs::MessageDlg(QStringLiteral("Database Filename doesn't exist :- ") + file, MsgDlgType::Error, mbOK);
         return;
     }
-    OpenDBConnection(file);
+    // The data sources are bound step by step below, as far as the tables open.
+    OpenConnection(file);
     L3HalvernEventTbl->SetActive(true);
     EventDS->SetDataSet(L3HalvernEventTbl);
     EventDS->SetEnabled(true);
@@ -195,6 +197,15 @@ void TdmDataBase::DataModuleCreate(QObject *)
 
 void TdmDataBase::OpenDBConnection(const QString &DBPathFileName)
 {
+    OpenConnection(DBPathFileName);
+    // A file chosen after the start is shown through the tables in use, also when the start found
+    // no file and left the data sources on the definition's (a batch table of another column set).
+    EventDS->SetDataSet(L3HalvernEventTbl);
+    DownLoadDS->SetDataSet(L3DownLoadTbl);
+}
+
+void TdmDataBase::OpenConnection(const QString &DBPathFileName)
+{
     L3ADOConnection->Close();
     L3ADOConnection->SetConnectionString(ConnectionStringFor(DBPathFileName));
     L3ADOConnection->Open();
@@ -203,6 +214,27 @@ void TdmDataBase::OpenDBConnection(const QString &DBPathFileName)
     else
         AddMissingIndexes();
 }
+
+namespace {
+
+// One step of bringing an older file up to date. A damaged file is told to the operator (the open
+// goes on, so what is intact can be viewed, and nothing more is written to it) and ends the
+// steps; any other failure is handed to failed. Returns whether the steps go on.
+template <typename Step, typename Failed>
+bool UpdateStep(Step step, Failed failed)
+{
+    try {
+        step();
+    } catch (const EDatabaseDamaged &e) {
+        HandleException(e);
+        return false;
+    } catch (const std::exception &e) {
+        failed(e);
+    }
+    return true;
+}
+
+} // namespace
 
 void TdmDataBase::AddMissingIndexes()
 {
@@ -214,24 +246,19 @@ void TdmDataBase::AddMissingIndexes()
     // Made here, at every open, because "&Load Database File" opens older files too and the table
     // check runs once per start. A failure leaves the file as it was (one transaction) and is
     // tried again at the next open; until then serial numbers compare with their letter case.
-    try {
-        MakeSerialNumbersCaseBlind(*L3ADOConnection);
-    } catch (const std::exception &e) {
-        ApplicationEvents1Exception(this, e);
-    }
-    try {
-        if (tables.contains(TableNames[2], Qt::CaseInsensitive))
-            L3ADOConnection->Execute(EventTableIndexSQL);
-    } catch (const EDatabaseError &) {
-        // An index not made (the file locked by another program): slower, not wrong; next open tries again.
-    }
+    if (!UpdateStep([this] { MakeSerialNumbersCaseBlind(*L3ADOConnection); },
+                    [this](const std::exception &e) { ApplicationEvents1Exception(this, e); }))
+        return;
+    // An index not made (the file locked by another program): slower, not wrong; next open tries again.
+    const auto slower = [](const std::exception &) {};
+    if (tables.contains(TableNames[2], Qt::CaseInsensitive)
+        && !UpdateStep([this] { L3ADOConnection->Execute(EventTableIndexSQL); }, slower))
+        return;
     for (size_t i = 0; i < TableNames.size(); ++i) {
-        try {
-            if (tables.contains(TableNames[i], Qt::CaseInsensitive))
-                L3ADOConnection->Execute(PrintOrderIndexSQL[i]);
-        } catch (const EDatabaseError &) {
-            // As above: the print order is kept by the statements, only without the index's help.
-        }
+        // As above: the print order is kept by the statements, only without the index's help.
+        if (tables.contains(TableNames[i], Qt::CaseInsensitive)
+            && !UpdateStep([this, i] { L3ADOConnection->Execute(PrintOrderIndexSQL[i]); }, slower))
+            return;
     }
 }
 

@@ -89,7 +89,7 @@ public:
     void DataModuleCreate(QObject *Sender);
     // Closes the connection (every data set with it), then opens it on DBPathFileName. A database
     // that cannot be written opens read-only with a warning that says why; one without the
-    // batch table's indexes gets them.
+    // batch table's indexes gets them. The batch and download data sources show the file's tables.
     void OpenDBConnection(const QString &DBPathFileName);
     void ActivateDataSourceEventTable();
     void ActivateDataSourceDownLoadTable();
@@ -117,6 +117,8 @@ signals:
     void EventGridRepaintRequested();
 
 private:
+    // OpenDBConnection without binding the data sources.
+    void OpenConnection(const QString &DBPathFileName);
     void AppendDownloadRow(const QString &unit);
     void AddMissingIndexes();
 };

@@ -4,13 +4,16 @@
 #include "platform/Exception.h"
 #include "platform/Registry.h"
 
+#include <QFileInfo>
 #include <QLocale>
 
 #include <cmath>
 #include <limits>
 
 const std::array<tInfoVarRec, 7> InfoVariables = {{
-    {"DataBase Path", ivtString, QVariant(QStringLiteral("c:\\program files\\Korvane\\qzDovraLog"))},
+    // The program's own folder, where the build (as an installer would) puts the empty database.
+    {"DataBase Path", ivtString,
+     QVariant(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath().section(QLatin1Char('/'), 0, -2))},
     {"DataBase Name", ivtString, QVariant(QStringLiteral("HVLLoggerDB.mdb"))},
     {"Supervisor Password", ivtString, QVariant(QStringLiteral("tavur"))},
     {"Log Errors", ivtBoolean, QVariant(false)},

@@ -6,14 +6,94 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QMutex>
 #include <QUrl>
 #include <sqlite3.h>
+
+#include <atomic>
+
+EDatabaseDamaged::EDatabaseDamaged(const QString &file, const QString &reason, int code)
+    : EEngineError(NoticeFor(file) + QStringLiteral(" (%1).\nThe program writes nothing more to it. Restore the "
+                                                    "file from a backup copy, or choose another database file "
+                                                    "with \"Load Database File\" in the \"DataBase\" menu.")
+                                         .arg(reason),
+                   code, QStringLiteral("EDatabaseDamaged")),
+      m_file(file)
+{
+}
+
+QString EDatabaseDamaged::NoticeFor(const QString &file)
+{
+    return QStringLiteral("The database file '%1' is damaged").arg(file);
+}
 
 namespace DataAccess {
 
 namespace {
 
 QString EngineMessage(sqlite3 *db) { return QString::fromUtf8(sqlite3_errmsg(db)); }
+
+bool IsDamage(int rc)
+{
+    return (rc & 0xff) == SQLITE_CORRUPT || (rc & 0xff) == SQLITE_NOTADB;
+}
+
+// Handles on which a statement met damage, with the engine's words for it. Kept by handle, as a
+// failing step knows only its handle; a handle leaves the list when it is closed or opened anew.
+struct DamagedHandles {
+    QMutex mutex;
+    QHash<sqlite3 *, QString> reasons;
+    std::atomic<bool> any{false};   // every write asks; without damage it takes no lock
+};
+
+DamagedHandles &Damage()
+{
+    static DamagedHandles damage;
+    return damage;
+}
+
+void MarkDamaged(sqlite3 *db, const QString &reason)
+{
+    DamagedHandles &d = Damage();
+    const QMutexLocker lock(&d.mutex);
+    if (!d.reasons.contains(db))
+        d.reasons.insert(db, reason);
+    d.any = true;
+}
+
+void ForgetDamage(sqlite3 *db)
+{
+    DamagedHandles &d = Damage();
+    if (!d.any)
+        return;
+    const QMutexLocker lock(&d.mutex);
+    d.reasons.remove(db);
+    d.any = !d.reasons.isEmpty();
+}
+
+std::optional<QString> DamageOf(sqlite3 *db)
+{
+    DamagedHandles &d = Damage();
+    if (!d.any)
+        return std::nullopt;
+    const QMutexLocker lock(&d.mutex);
+    const auto it = d.reasons.constFind(db);
+    return it == d.reasons.constEnd() ? std::nullopt : std::optional<QString>(*it);
+}
+
+QString FileOf(sqlite3 *db)
+{
+    const char *file = sqlite3_db_filename(db, "main");
+    return QString::fromUtf8(file ? file : "");
+}
+
+// The first damage met on the handle names the reason of every later refusal.
+[[noreturn]] void RaiseDamage(sqlite3 *db, int rc, const QString &file)
+{
+    MarkDamaged(db, EngineMessage(db));
+    throw EDatabaseDamaged(file, DamageOf(db).value_or(QString()), rc);
+}
 
 // FORMAT(date, pattern) as Jet has it, on the stored date texts; the pattern is compiled once per
 // statement. A text that is no date is given back unchanged.
@@ -131,6 +211,8 @@ SqlStatement &SqlStatement::operator=(SqlStatement &&other) noexcept
 
 void RaiseEngineError(sqlite3 *db, int rc, const QString &context)
 {
+    if (db && IsDamage(rc))
+        RaiseDamage(db, rc, FileOf(db));
     const QString engine = db ? EngineMessage(db) : QString::fromUtf8(sqlite3_errstr(rc));
     QString message;
     if (rc == SQLITE_BUSY_SNAPSHOT) {
@@ -296,7 +378,10 @@ namespace {
         throw EEngineError(QStringLiteral("Could not use '%1'; file already in use. %2").arg(file, engine), rc);
     case SQLITE_NOTADB:
     case SQLITE_CORRUPT:
-        throw EEngineError(QStringLiteral("Unrecognized database format '%1'. %2").arg(file, engine), rc);
+        if (db)
+            RaiseDamage(db, rc, FileOf(db));
+        // Refused at open: the header names a database that the engine cannot read.
+        throw EDatabaseDamaged(file, engine, rc);
     default:
         throw EEngineError(QStringLiteral("Could not open database '%1': %2").arg(file, engine), rc);
     }
@@ -351,7 +436,9 @@ void Connection::OpenHandle(const QString &file, bool readOnly, bool immutable)
     }
     sqlite3_extended_result_codes(db, 1);
     sqlite3_busy_timeout(db, m_busyTimeout);
+    ForgetDamage(db);
     m_db = db;
+    m_checkedWhole = false;
 }
 
 void Connection::Open()
@@ -479,11 +566,27 @@ void Connection::Configure(const QString &file)
 int Connection::Authorize(void *self, int action, const char *a, const char *, const char *, const char *)
 {
     auto *c = static_cast<Connection *>(self);
-    if (c->m_recording && a) {
-        if (action == SQLITE_DELETE)
+    if (!c->m_recording)
+        return SQLITE_OK;
+    switch (action) {
+    case SQLITE_DELETE:
+        if (a)
             c->m_deletes.insert(QString::fromUtf8(a).toLower());
-        else if (action == SQLITE_UPDATE)
+        break;
+    case SQLITE_UPDATE:
+        if (a)
             c->m_updates.insert(QString::fromUtf8(a).toLower());
+        break;
+    // Asked only when the statement will really change the structure: an index that exists
+    // already ("IF NOT EXISTS") is not.
+    case SQLITE_CREATE_INDEX:
+    case SQLITE_DROP_INDEX:
+    case SQLITE_DROP_TABLE:
+    case SQLITE_ALTER_TABLE:
+        c->m_restructures = true;
+        break;
+    default:
+        break;
     }
     return SQLITE_OK;
 }
@@ -492,8 +595,34 @@ void Connection::ReleaseHandle()
 {
     if (!m_db)
         return;
+    ForgetDamage(m_db);
     sqlite3_close_v2(m_db);
     m_db = nullptr;
+    m_checkedWhole = false;
+}
+
+bool Connection::Damaged() const
+{
+    return m_db && DamageOf(m_db).has_value();
+}
+
+void Connection::RaiseDamaged() const
+{
+    throw EDatabaseDamaged(FileOf(m_db), DamageOf(m_db).value_or(QString()), SQLITE_CORRUPT);
+}
+
+void Connection::CheckWhole()
+{
+    if (Damaged())
+        RaiseDamaged();
+    // A damaged page met on the way raises from the step itself.
+    SqlStatement st(Handle(), QStringLiteral("PRAGMA quick_check(1)"));
+    const QString answer = st.Step() ? st.Column(0).toString() : QString();
+    if (answer != QLatin1String("ok")) {
+        MarkDamaged(m_db, QString::fromUtf8(sqlite3_errstr(SQLITE_CORRUPT)));
+        RaiseDamaged();
+    }
+    m_checkedWhole = true;
 }
 
 void Connection::Close()
@@ -553,6 +682,8 @@ bool Connection::InTransaction() const { return m_db && !sqlite3_get_autocommit(
 
 void Connection::BeginTransaction()
 {
+    if (Damaged())
+        RaiseDamaged();
     if (InTransaction())
         throw EDatabaseError(QStringLiteral("A transaction is already open on the database."));
     // The write lock is taken on the newest state of the file, not on a snapshot a read kept.
@@ -632,6 +763,7 @@ qint64 Connection::Execute(const QString &sql, const std::function<void(SqlState
         int consumed = 0;
         m_deletes.clear();
         m_updates.clear();
+        m_restructures = false;
         m_recording = true;
         SqlStatement st;
         try {
@@ -643,6 +775,8 @@ qint64 Connection::Execute(const QString &sql, const std::function<void(SqlState
         m_recording = false;
         deleted.unite(m_deletes);
         updated.unite(m_updates);
+        if (m_restructures && !m_checkedWhole)
+            CheckWhole();
         if (!st.IsNull()) {
             if (bind)
                 bind(st);
@@ -711,6 +845,8 @@ bool Connection::StepWrite(SqlStatement &st)
     constexpr int kStaleSnapshotTries = 3;
     sqlite3_stmt *h = st.Handle();
     const bool writes = !sqlite3_stmt_readonly(h);
+    if (writes && Damaged())
+        RaiseDamaged();
     for (int attempt = 1;; ++attempt) {
         if (writes && !InTransaction() && !sqlite3_stmt_busy(h))
             ReleaseReads();

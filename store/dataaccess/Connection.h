@@ -18,12 +18,27 @@ struct sqlite3_stmt;
 // An engine failure with SQLite's result code (extended), for callers that tell failures apart.
 class EEngineError : public EDatabaseError {
 public:
-    EEngineError(QString message, int code) : EDatabaseError(std::move(message)), m_code(code) {}
+    EEngineError(QString message, int code, QString className = QStringLiteral("EDatabaseError"))
+        : EDatabaseError(std::move(message), std::move(className)), m_code(code) {}
     int Code() const { return m_code; }
     int PrimaryCode() const { return m_code & 0xff; }
 
 private:
     int m_code;
+};
+
+// The database file is damaged (the engine met a malformed page, or a file that is no database
+// behind a database header). The message names the file and tells the operator what to do; it
+// begins with Notice(), the same text for every failure of that file.
+class EDatabaseDamaged : public EEngineError {
+public:
+    EDatabaseDamaged(const QString &file, const QString &reason, int code);
+    const QString &FileName() const { return m_file; }
+    QString Notice() const { return NoticeFor(m_file); }
+    static QString NoticeFor(const QString &file);
+
+private:
+    QString m_file;
 };
 
 namespace DataAccess {
@@ -57,7 +72,8 @@ private:
 };
 
 // Raises EEngineError for an engine result code, worded by the code's class (in use, read-only,
-// not a database, ...) followed by the engine's message.
+// not a database, ...) followed by the engine's message. A damaged file raises EDatabaseDamaged,
+// and the handle is known as damaged from then on (see Connection::Damaged).
 [[noreturn]] void RaiseEngineError(sqlite3 *db, int rc, const QString &context = QString());
 
 class Connection : public QObject {
@@ -83,6 +99,13 @@ public:
     void SetConnected(bool value) { value ? Open() : Close(); }
     bool ReadOnly() const { return m_readOnly; }
     QString ReadOnlyReason() const { return m_readOnlyReason; }
+    // True once a statement met damage in the open file. From then until the file is opened
+    // again, every write (and every transaction) raises EDatabaseDamaged without touching the
+    // file; reads are still tried, so what is intact can be viewed.
+    bool Damaged() const;
+    // A statement that rewrites the file's existing structure (a new index, a dropped or altered
+    // table, as when an older database is rebuilt) runs only after the whole file has been read
+    // for damage once in the opening (CheckWhole), which costs a read of the file.
 
     // One transaction for a unit of work (an imported file): everything written between Begin and
     // Commit is stored together or not at all. Commit returns once the data is on disk (a full sync
@@ -157,6 +180,10 @@ private:
     // Tells the tables on the named tables (lower case) that rows were deleted or changed by a
     // statement other than their own.
     void TablesChanged(const QSet<QString> &deleted, const QSet<QString> &updated, DataSet *by);
+    [[noreturn]] void RaiseDamaged() const;
+    // Reads the whole file for damage (the engine's quick check); raises EDatabaseDamaged when
+    // it finds any.
+    void CheckWhole();
     static int Authorize(void *self, int action, const char *a, const char *b, const char *, const char *);
 
     QString m_connectionString;
@@ -171,6 +198,8 @@ private:
     bool m_recording = false;
     QSet<QString> m_deletes;
     QSet<QString> m_updates;
+    bool m_restructures = false;   // the statement being prepared changes existing structure
+    bool m_checkedWhole = false;   // CheckWhole passed in this opening
 };
 
 }  // namespace DataAccess

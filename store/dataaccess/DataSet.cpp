@@ -238,15 +238,25 @@ void DataSet::Post()
     if (m_state != dsEdit && m_state != dsInsert)
         return;
     emit BeforePost();
-    if (m_state == dsInsert) {
-        const qint64 row = DoInsert(m_insertPos, m_buffer, m_assigned);
+    const bool inserting = m_state == dsInsert;
+    qint64 row = m_pos;
+    try {
+        if (inserting)
+            row = DoInsert(m_insertPos, m_buffer, m_assigned);
+        else
+            DoUpdate(m_pos, m_buffer, m_assigned);
+    } catch (const std::exception &e) {
+        // The row stays in editing with its values, for another try.
+        emit PostError(e);
+        throw;
+    }
+    if (inserting) {
         m_buffer.clear();
         m_assigned.clear();
         SetState(dsBrowse);
         m_pos = -2;  // the posted row is a new current row even at the same position
         SetCurrent(row, false, false);
     } else {
-        DoUpdate(m_pos, m_buffer, m_assigned);
         m_buffer.clear();
         m_assigned.clear();
         SetState(dsBrowse);

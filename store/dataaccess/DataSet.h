@@ -86,6 +86,7 @@ public:
 signals:
     void BeforePost();                          // a row is about to be posted (OnUpdateData)
     void AfterPost();
+    void PostError(const std::exception &E);    // a post failed; E is raised on to the caller
     void AfterOpen();
     void AfterClose();
     void StateChanged();

@@ -13,6 +13,7 @@
 #include "store/L3Registry.h"
 #include "support/DatabaseFixture.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -54,6 +55,14 @@ const QByteArray kRefused = "ApplicationMessageBox|Halverin Loader Data Logger|P
 class TestStartup : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase()
+    {
+        // No database where the settings point: the start-up shows its dialogs (next to the
+        // program, where the settings point by default, the build has put one).
+        Info->RegPath = QLatin1String(ProgramRegPath);
+        Info->SetVariable(ivDATABASEPATH, QDir::tempPath() + QStringLiteral("/hv-no-database"));
+    }
+
     void secondInstanceIsRefusedUntilTheFirstEnds()
     {
         if (!QFile::exists(ProgramPath()))

@@ -1,11 +1,13 @@
 // The main window's creation, show and close handlers: database search, backup folder,
-// dormant controls, version texts and the shut-down notice.
+// dormant controls, version texts and the shut-down notice; a database loaded after a start
+// without one.
 #include "mainwindow/MainForm.h"
 #include "mainwindow/MainWindowTestSupport.h"
 #include "mainwindow/MainFormStartup.h"
 #include "mainwindow/ShutDown.h"
 #include "mainwindow/FileListControls.h"
 #include "platform/Dialogs.h"
+#include "platform/Registry.h"
 #include "platform/Volumes.h"
 #include "store/L3Data.h"
 #include "support/DatabaseFixture.h"
@@ -14,6 +16,10 @@
 
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QMenu>
+#include <QTableView>
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
@@ -146,6 +152,70 @@ private slots:
         QCOMPARE(Info->ReturnVariable(ivDATABASENAME).toString(), m_dbName);
         QCOMPARE(Pages()->currentWidget(), Child(found ? "DBViewerSHT" : "UnitRegisterSHT"));
         QVERIFY(MainFrm->Ms1 && MainFrm->Ms2 && MainFrm->slProgNames);
+    }
+
+    // Unset, "DataBase Path" is the program's own folder, where the build puts the database: a
+    // file declined in the documents folder leaves the data module looking there.
+    void defaultPathIsTheProgramFolder()
+    {
+        QFile::remove(TRegistry::StorePath());
+        Info->SetVariable(ivDATABASENAME, m_dbName);
+        Touch(Documents() + QStringLiteral("/HalverinLogger/") + m_dbName);
+        ScriptedResponder dialogs;
+        dialogs.Answer(mrCancel);
+        MainFrm->FormCreate();
+        dmDataBase = new TdmDataBase();
+        dmDataBase->DataModuleCreate(dmDataBase);
+
+        QCOMPARE(dialogs.Texts().size(), 2);
+        QCOMPARE(dialogs.Texts()[1], QStringLiteral("Database Filename doesn't exist :- ") + ProgramFolder() + m_dbName);
+        QCOMPARE(Info->ReturnVariable(ivDATABASEPATH).toString(), QCoreApplication::applicationDirPath());
+    }
+
+    // After a start that found no database, "Load Database File" shows the chosen file's
+    // downloads and batch count at once, and the viewer's later visits find its tables open.
+    void loadedDatabaseShowsAtOnceAfterAStartWithoutOne()
+    {
+        const QString file = DatabaseFixture::TempDir() + QStringLiteral("/Site.mdb");
+        DatabaseFixture::MakeDatabase(file);
+        DatabaseFixture::Fill(file, 20, 60);
+        const QString log = Documents() + QStringLiteral("/HalverinLogger/HalverinLog Error.log");
+        Info->SetVariable(ivLOGFILE, true);
+        ScriptedResponder dialogs;
+        MainFrm->FormCreate();
+        dmDataBase = new TdmDataBase();
+        dmDataBase->DataModuleCreate(dmDataBase);
+        MainFrm->show();
+        QVERIFY(QTest::qWaitForWindowExposed(MainFrm));
+        QCOMPARE(dialogs.Texts(), (QStringList{QStringLiteral("Database Filename doesn't exist :- ") + ProgramFolder() + m_dbName,
+                                               QStringLiteral("Database Filename doesn't exist :- ") + m_settingsFolder
+                                                   + QLatin1Char('/') + m_dbName,
+                                               QStringLiteral("Connection to DataBase Failed")}));
+        dialogs.Clear();
+
+        QTimer::singleShot(0, MainFrm, [file] {
+            MainFrm->RegistryBrowse->selectFile(file);
+            static_cast<QDialog *>(MainFrm->RegistryBrowse)->accept();
+        });
+        auto *grid = Child<QTableView>("EventDBGrid");
+        grid->setFocus();
+        QTest::keyClick(grid, Qt::Key_F10);
+        auto *menu = Child<QMenu>("DataBase1");
+        QTRY_VERIFY(menu->isVisible());
+        QTest::keyClick(menu, Qt::Key_L);
+
+        QVERIFY2(dialogs.Records().isEmpty(), qPrintable(dialogs.Texts().join(u'\n')));
+        QCOMPARE(Info->ReturnVariable(ivDATABASENAME).toString(), QStringLiteral("Site.mdb"));
+        QCOMPARE(grid->model()->rowCount(), 20);
+        QCOMPARE(grid->model()->columnCount(), 4);
+        QCOMPARE(grid->model()->headerData(2, Qt::Horizontal).toString(), QStringLiteral("Plant ID"));
+        QCOMPARE(Child<QLabel>("NumEvents")->text(), QStringLiteral("60"));
+
+        QTabBar *tabs = Pages()->tabBar();
+        for (const char *page : {"UnitRegisterSHT", "DBViewerSHT"})
+            QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(Pages()->indexOf(Child(page))).center());
+        QCOMPARE(grid->model()->rowCount(), 20);
+        QVERIFY2(!QFileInfo::exists(log), qPrintable(QString::fromUtf8(DatabaseFixture::FileBytes(log))));
     }
 
     void createMakesBackupFolderAndSetsTheWindowUp()

@@ -1,6 +1,7 @@
 // The unit register: adding units through the serial-number dialog (cancel, duplicate, new, empty,
-// too long), deleting with the navigator's question, descriptions posted by leaving the row, and
-// edits limited to their column's length.
+// too long), deleting with the navigator's question, descriptions posted by leaving the row,
+// edits limited to their column's length, and writes that fail while another program holds the
+// database's write lock.
 #include "clearrecords/ProgramWindows.h"
 #include "mainwindow/EditSerial.h"
 #include "mainwindow/MainForm.h"
@@ -22,6 +23,7 @@
 #include <QToolButton>
 #include <memory>
 
+using DataAccess::Connection;
 using DataAccess::DataSet;
 using DataAccess::Table;
 
@@ -86,6 +88,23 @@ void InsertThroughDialog(const QString &text, const QString &answer)
     });
     QTest::mouseClick(NavButton("Insert"), Qt::LeftButton);
 }
+
+// Another program in a write transaction on the database: the program's writes wait, then fail.
+struct WriteLock {
+    Connection other;
+    explicit WriteLock(const QString &file)
+    {
+        other.SetConnectionString(TdmDataBase::ConnectionStringFor(file));
+        other.Open();
+        other.BeginTransaction();
+        dmDataBase->L3ADOConnection->SetBusyTimeout(50);
+    }
+    void Release()
+    {
+        other.RollbackTransaction();
+        other.Close();
+    }
+};
 
 } // namespace
 
@@ -345,6 +364,82 @@ private slots:
         QCOMPARE(editor->maxLength(), length);
         if (column == 2)
             QCOMPARE(Child<QLineEdit>("DBAdvEdit1")->maxLength(), length);
+    }
+
+    // A unit added, a description changed or a unit deleted while another program holds the
+    // write lock is not stored: a box names it and says why, and what was typed stays, so the
+    // same press stores it once the lock is gone.
+    void failedWriteIsShownAndTheInputStays_data()
+    {
+        QTest::addColumn<QString>("write");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("stored");
+        const QString locked = QStringLiteral("The database is in use by another program and could not be written "
+                                              "(database is locked).");
+        const QString description = QStringLiteral("Unit \"1000\" with the description \"Front Loader\" was not stored:\n")
+                                    + locked + QStringLiteral("\nThe change is kept: press Post (\u2713) to try again.");
+        const QStringList described{"1000=Front Loader", "1002=Loader Three"};
+        QTest::newRow("Add") << "Add" << QStringLiteral("Unit Serial Number \"0044\" was not stored:\n") + locked
+                             << QStringList{"1000=Loader One", "1002=Loader Three", "0044="};
+        QTest::newRow("description, grid row clicked") << "grid" << description << described;
+        QTest::newRow("description, navigator Next") << "Next" << description << described;
+        QTest::newRow("description, navigator Post") << "Post" << description << described;
+        QTest::newRow("Delete") << "Delete" << QStringLiteral("Unit \"1002\" was not deleted:\n") + locked
+                                << QStringList{"1000=Loader One"};
+    }
+    void failedWriteIsShownAndTheInputStays()
+    {
+        QFETCH(QString, write);
+        QFETCH(QString, text);
+        QFETCH(QStringList, stored);
+        const QStringList before = StoredUnits();
+        auto *edit = Child<QLineEdit>("DBAdvEdit1");
+        const auto press = [&] {
+            if (write == QLatin1String("Add")) {
+                QTimer::singleShot(0, SerialNumberFRM, [] {
+                    QTest::mouseClick(DialogChild<QPushButton>("AddTestGB"), Qt::LeftButton);
+                });
+                QTest::mouseClick(NavButton("Insert"), Qt::LeftButton);
+            } else if (write == QLatin1String("grid")) {
+                const QRect cell = Grid()->visualRect(Grid()->model()->index(1, 1));
+                QTest::mouseClick(Grid()->viewport(), Qt::LeftButton, {}, cell.center());
+            } else {
+                QTest::mouseClick(NavButton(qPrintable(write)), Qt::LeftButton);
+            }
+        };
+        if (write == QLatin1String("Add")) {
+            SerialEdit()->clear();
+            QTest::keyClicks(SerialEdit(), QStringLiteral("0044"));
+        } else if (write == QLatin1String("Delete")) {
+            QTest::mouseClick(NavButton("Last"), Qt::LeftButton);
+        } else {
+            edit->clear();
+            QTest::keyClicks(edit, QStringLiteral("Front Loader"));
+        }
+
+        WriteLock lock(dmDataBase->L3ADOConnection->FileName());
+        press();
+        const QStringList asked = write == QLatin1String("Delete") ? QStringList{"Delete record?"} : QStringList();
+        QTRY_COMPARE(m_dialogs->Texts(), asked + QStringList{text});
+        QCOMPARE(m_dialogs->Records().last().type, MsgDlgType::Error);
+        QCOMPARE(StoredUnits(), before);
+        if (write == QLatin1String("Add")) {
+            QCOMPARE(SerialEdit()->text(), QStringLiteral("0044"));
+            QCOMPARE(Units()->GetState(), DataSet::dsBrowse);
+        } else if (write != QLatin1String("Delete")) {
+            QCOMPARE(Units()->GetState(), DataSet::dsEdit);
+            QCOMPARE(edit->text(), QStringLiteral("Front Loader"));
+            QVERIFY(NavButton("Post")->isEnabled());
+            QCOMPARE(CurrentSerial(), QStringLiteral("1000"));
+            QCOMPARE(Grid()->currentIndex().row(), 0);
+        }
+
+        lock.Release();
+        m_dialogs->Clear();
+        press();
+        QCOMPARE(m_dialogs->Texts(), asked);
+        QCOMPARE(StoredUnits(), stored);
+        QCOMPARE(Units()->GetState(), DataSet::dsBrowse);
     }
 
     // A long typed description never reaches a post that the store refuses.

@@ -73,8 +73,10 @@ private slots:
         QTest::addColumn<unsigned>("index");
         QTest::addColumn<QString>("expected");
         QTest::addColumn<QString>("storedLine");
-        QTest::newRow("DataBase Path") << 0u << "QString:c:\\program files\\Korvane\\qzDovraLog"
-                                       << "\"DataBase Path\"=\"c:\\\\program files\\\\Korvane\\\\qzDovraLog\"";
+        // The program's own folder (here the test's).
+        const QString programFolder = QCoreApplication::applicationDirPath();
+        QTest::newRow("DataBase Path") << 0u << QStringLiteral("QString:") + programFolder
+                                       << QStringLiteral("\"DataBase Path\"=\"%1\"").arg(programFolder);
         QTest::newRow("DataBase Name") << 1u << "QString:HVLLoggerDB.mdb" << "\"DataBase Name\"=\"HVLLoggerDB.mdb\"";
         QTest::newRow("Supervisor Password") << 2u << "QString:tavur" << "\"Supervisor Password\"=\"tavur\"";
         QTest::newRow("Log Errors") << 3u << "bool:false" << "\"Log Errors\"=dword:00000000";
@@ -128,7 +130,7 @@ private slots:
         QTest::addColumn<unsigned>("index");
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("constant");
-        QTest::newRow("0") << 0u << "DataBase Path" << "QString:c:\\program files\\Korvane\\qzDovraLog";
+        QTest::newRow("0") << 0u << "DataBase Path" << QStringLiteral("QString:") + QCoreApplication::applicationDirPath();
         QTest::newRow("3") << 3u << "Log Errors" << "bool:false";
         QTest::newRow("6") << 6u << "Backup On Read" << "bool:true";
         QTest::newRow("7 is past the table") << 7u << "" << "int:0";

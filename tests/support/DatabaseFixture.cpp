@@ -125,4 +125,40 @@ void Exec(const QString &path, const QString &sql)
         throw EDatabaseError(message);
 }
 
+int DamageTable(const QString &path, const QString &table, bool middleLeaf)
+{
+    sqlite3 *db = nullptr;
+    Check(db, sqlite3_open(path.toUtf8().constData(), &db), "open");
+    sqlite3_stmt *st = nullptr;
+    int page = 0, pageSize = 0;
+    const auto scalar = [&](const QString &sql) {
+        Check(db, sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &st, nullptr), "prepare");
+        const int value = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int(st, 0) : 0;
+        sqlite3_finalize(st);
+        return value;
+    };
+    sqlite3_exec(db, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
+    page = middleLeaf ? scalar(QStringLiteral("SELECT pageno FROM dbstat WHERE name = '%1' AND pagetype = 'leaf' "
+                                              "ORDER BY path LIMIT 1 OFFSET (SELECT count(*) / 2 FROM dbstat "
+                                              "WHERE name = '%1' AND pagetype = 'leaf')").arg(table))
+                      : scalar(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE type = 'table' "
+                                              "AND name = '%1'").arg(table));
+    pageSize = scalar(QStringLiteral("PRAGMA page_size"));
+    sqlite3_close(db);
+    if (page <= 1 || pageSize <= 0)
+        throw EDatabaseError(QStringLiteral("no table %1 to damage").arg(table));
+    QFile f(path);
+    if (!f.open(QIODevice::ReadWrite) || !f.seek(qint64(page - 1) * pageSize)
+        || f.write(QByteArray(pageSize, '\xa5')) != pageSize)
+        throw EDatabaseError(QStringLiteral("could not damage %1").arg(path));
+    return page;
+}
+
+void DamageHeader(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadWrite) || !f.seek(16) || f.write(QByteArray(84, '\xa5')) != 84)
+        throw EDatabaseError(QStringLiteral("could not damage %1").arg(path));
+}
+
 }

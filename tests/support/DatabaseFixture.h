@@ -20,4 +20,10 @@ QString CachedDatabase(int downloads, qint64 batchRows);
 QString CachedDatabaseMadeApart(int downloads, qint64 batchRows);
 // Runs one statement on the file outside the data-access layer (fixtures only).
 void Exec(const QString &path, const QString &sql);
+// Damages the file as a failing disk would: a page of table's tree is overwritten with bytes
+// that are no page, after the file's journal was folded in and removed. The page is the tree's
+// first (its root), or with middleLeaf the leaf halfway along its rows. Returns its number.
+int DamageTable(const QString &path, const QString &table, bool middleLeaf = false);
+// Overwrites the fields of the file's header after its first 16 bytes ("SQLite format 3").
+void DamageHeader(const QString &path);
 }
